@@ -1,0 +1,26 @@
+// ---------------------------------------------------------------------------
+// Velmora :: bindings :: Application
+// ---------------------------------------------------------------------------
+#include "Bindings.h"
+
+#include "High/Application.h"
+
+#include <pybind11/stl.h>
+
+namespace velmora::bindings {
+
+void registerApplication(py::module_& m)
+{
+    py::class_<Application>(m, "Application")
+        .def(py::init<std::string, std::string>(), py::arg("name"), py::arg("font"))
+        .def("init", &Application::init, py::arg("win_width"), py::arg("win_height"))
+        .def("should_close", &Application::shouldClose)
+        .def("quit", &Application::quit)
+        .def("get_now", &Application::getNow)
+        .def("get_delta_time", &Application::getDeltaTime)
+        .def("render", &Application::render)
+        .def("set_clear_color", &Application::setClearColor, py::arg("r"), py::arg("g"), py::arg("b"),
+             py::arg("a"));
+}
+
+} // namespace velmora::bindings

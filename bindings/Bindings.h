@@ -1,0 +1,19 @@
+// ---------------------------------------------------------------------------
+// Velmora :: bindings :: registration entry points
+//
+// One file per class family registers its classes on the module; the module
+// body (Module.cpp) calls them in the order that fixes which enum wins a
+// shared name and which implicit conversion is tried first.
+// ---------------------------------------------------------------------------
+#pragma once
+
+#include <pybind11/pybind11.h>
+
+namespace velmora::bindings {
+
+namespace py = pybind11;
+
+void registerVec2(py::module_& m);
+void registerApplication(py::module_& m);
+
+} // namespace velmora::bindings

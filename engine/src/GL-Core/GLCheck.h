@@ -1,0 +1,37 @@
+// ---------------------------------------------------------------------------
+// Velmora :: GL-Core :: checked OpenGL calls
+//
+// Every OpenGL call the engine makes goes through GL_CHECKED, which turns
+// OpenGL's sticky error queue into one stderr line per failing call, naming
+// the call as written, the file and the line. The check is on in every build.
+// ---------------------------------------------------------------------------
+#pragma once
+
+#include <glad/gl.h>
+
+namespace velmora {
+
+// True while a window's context is current; GL object owners release their
+// names only while it holds, so owners that outlive the window stay silent.
+extern bool g_GLContextAlive;
+
+namespace gl {
+
+// Discards every error queued by earlier, unchecked work.
+void drainErrors();
+
+// Polls one error after a wrapped call; reports it and stops in an attached
+// debugger. Never throws and never changes control flow otherwise.
+void checkCall(const char* callText, const char* file, int line);
+
+} // namespace gl
+} // namespace velmora
+
+// The statement may assign the call's result to a variable declared before it,
+// e.g. GL_CHECKED(id = glCreateShader(type)).
+#define GL_CHECKED(statement)                                                 \
+    do {                                                                      \
+        ::velmora::gl::drainErrors();                                         \
+        statement;                                                            \
+        ::velmora::gl::checkCall(#statement, __FILE__, __LINE__);             \
+    } while (0)

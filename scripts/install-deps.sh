@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs what building and testing Velmora needs and is not there yet:
+# Debian packages (GLFW, GLM, FreeType, stb, Xvfb, GoogleTest, X tools) and,
+# for each interpreter given, the Python packages (pybind11 3, glad2, pytest).
+# Works on Debian 12 and 13; does nothing when everything is present.
+set -eu
+
+debian_packages=(
+  build-essential cmake pkg-config
+  libglfw3-dev libglm-dev libfreetype-dev libstb-dev libgtest-dev
+  libgl1-mesa-dri xvfb xdotool
+)
+
+missing=()
+for pkg in "${debian_packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
+  [ "$status" = "install ok installed" ] || missing+=("$pkg")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing Debian packages: ${missing[*]}"
+  sudo_cmd=""
+  [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
+  $sudo_cmd apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+python_requirements=("pybind11>=3,<4" "glad2>=2" "pytest")
+for python in "$@"; do
+  [ -n "$python" ] || continue
+  if "$python" -c "import pybind11, glad, pytest, sys; sys.exit(0 if int(pybind11.__version__.split('.')[0]) == 3 else 1)" >/dev/null 2>&1; then
+    continue
+  fi
+  # Debian's own interpreters need their headers from a -dev package.
+  if ! "$python" -c "import sysconfig, os, sys; sys.exit(0 if os.path.exists(os.path.join(sysconfig.get_paths()['include'], 'Python.h')) else 1)"; then
+    dev=$(basename "$python")-dev
+    echo "Installing $dev"
+    apt-get install -y -qq "$dev"
+  fi
+  echo "Installing Python packages for $python: ${python_requirements[*]}"
+  "$python" -m pip install -q --disable-pip-version-check "${python_requirements[@]}" ||
+    "$python" -m pip install -q --disable-pip-version-check --break-system-packages "${python_requirements[@]}"
+done

@@ -1,0 +1,73 @@
+"""What the player sees: the Xvfb screen, read from its XWD frame buffer file.
+
+scripts/xvfb-run.py starts Xvfb with -fbdir and exports VELMORA_SCREEN_FILE;
+after a frame is swapped, that file holds the screen's pixels.
+"""
+import os
+import struct
+import zlib
+
+HEADER_FIELDS = (
+    "header_size", "file_version", "pixmap_format", "pixmap_depth", "pixmap_width",
+    "pixmap_height", "xoffset", "byte_order", "bitmap_unit", "bitmap_bit_order",
+    "bitmap_pad", "bits_per_pixel", "bytes_per_line", "visual_class", "red_mask",
+    "green_mask", "blue_mask", "bits_per_rgb", "colormap_entries", "ncolors",
+    "window_width", "window_height", "window_x", "window_y", "window_bdrwidth",
+)
+
+
+def screen_file():
+    return os.environ.get("VELMORA_SCREEN_FILE")
+
+
+class Screen:
+    """One snapshot of the screen: pixel(x, y) -> (r, g, b), origin top-left."""
+
+    def __init__(self, data):
+        header = dict(zip(HEADER_FIELDS, struct.unpack(">25I", data[:100])))
+        if header["pixmap_format"] != 2 or header["bits_per_pixel"] not in (24, 32):
+            raise ValueError("unsupported XWD layout: %r" % header)
+        self.width = header["pixmap_width"]
+        self.height = header["pixmap_height"]
+        self._stride = header["bytes_per_line"]
+        self._bytes = header["bits_per_pixel"] // 8
+        self._order = "little" if header["byte_order"] == 0 else "big"
+        self._masks = (header["red_mask"], header["green_mask"], header["blue_mask"])
+        start = header["header_size"] + 12 * header["ncolors"]
+        self._pixels = data[start:start + self._stride * self.height]
+
+    def pixel(self, x, y):
+        offset = y * self._stride + x * self._bytes
+        value = int.from_bytes(self._pixels[offset:offset + self._bytes], self._order)
+        return tuple(_channel(value, mask) for mask in self._masks)
+
+    def save_png(self, path, width=None, height=None):
+        """Writes the top-left width x height region as an RGB PNG."""
+        width = width or self.width
+        height = height or self.height
+        rows = bytearray()
+        for y in range(height):
+            rows.append(0)
+            for x in range(width):
+                rows.extend(self.pixel(x, y))
+        with open(path, "wb") as out:
+            out.write(b"\x89PNG\r\n\x1a\n")
+            _chunk(out, b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+            _chunk(out, b"IDAT", zlib.compress(bytes(rows), 6))
+            _chunk(out, b"IEND", b"")
+
+
+def grab():
+    """Reads the screen as it is now."""
+    with open(screen_file(), "rb") as source:
+        return Screen(source.read())
+
+
+def _channel(value, mask):
+    shift = (mask & -mask).bit_length() - 1
+    return ((value & mask) >> shift) * 255 // (mask >> shift)
+
+
+def _chunk(out, kind, payload):
+    out.write(struct.pack(">I", len(payload)) + kind + payload)
+    out.write(struct.pack(">I", zlib.crc32(kind + payload) & 0xFFFFFFFF))
