@@ -1,0 +1,39 @@
+// ---------------------------------------------------------------------------
+// Velmora :: GL-Core :: IndexBuffer
+//
+// Move-only owner of one OpenGL element array buffer of 32-bit indices.
+// ---------------------------------------------------------------------------
+#pragma once
+
+#include <cstdint>
+
+namespace velmora {
+
+class IndexBuffer {
+public:
+    // Creates the buffer and uploads count indices (data may be null); every
+    // later upload uses the same usage hint.
+    IndexBuffer(const uint32_t* data, uint32_t count, uint32_t usage);
+    ~IndexBuffer();
+
+    IndexBuffer(const IndexBuffer&) = delete;
+    IndexBuffer& operator=(const IndexBuffer&) = delete;
+    IndexBuffer(IndexBuffer&& other) noexcept;
+    IndexBuffer& operator=(IndexBuffer&& other) noexcept;
+
+    void bind() const;
+    void unbind() const;
+    void update(const uint32_t* data, uint32_t count);
+    void release();
+
+    uint32_t getCount() const { return m_Count; }
+    uint32_t getUsage() const { return m_Usage; }
+    uint32_t getRendererID() const { return m_RendererID; }
+
+private:
+    uint32_t m_RendererID = 0;
+    uint32_t m_Count = 0;
+    uint32_t m_Usage = 0;
+};
+
+} // namespace velmora

@@ -1,0 +1,47 @@
+// ---------------------------------------------------------------------------
+// Velmora :: GL-Core :: Texture
+//
+// Move-only owner of one 2D texture decoded by stb_image into RGBA8 (flipped
+// so that texture coordinate (0, 0) is the picture's bottom-left corner).
+// "@embed/Textures/Default" and "@embed/Textures/No" name the built-in
+// magenta and black checkerboard.
+// ---------------------------------------------------------------------------
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace velmora {
+
+class Texture {
+public:
+    Texture() = default;
+    ~Texture();
+
+    Texture(const Texture&) = delete;
+    Texture& operator=(const Texture&) = delete;
+    Texture(Texture&& other) noexcept;
+    Texture& operator=(Texture&& other) noexcept;
+
+    // Decodes and uploads the image. A file that cannot be read or decoded
+    // leaves an empty texture: nothing is printed and nothing is thrown.
+    void load(const std::string& path);
+    // Binds to texture unit slot (which stays the active unit).
+    void bind(uint32_t slot) const;
+    void unbind() const;
+    void release();
+
+    uint32_t getRendererID() const { return m_RendererID; }
+    int32_t getWidth() const { return m_Width; }
+    int32_t getHeight() const { return m_Height; }
+    int32_t getChannels() const { return m_Channels; }
+
+private:
+    uint32_t m_RendererID = 0;
+    unsigned char* m_LocalBuffer = nullptr;
+    int32_t m_Width = 0;
+    int32_t m_Height = 0;
+    int32_t m_Channels = 0;
+};
+
+} // namespace velmora

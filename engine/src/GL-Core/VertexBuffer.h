@@ -1,0 +1,37 @@
+// ---------------------------------------------------------------------------
+// Velmora :: GL-Core :: VertexBuffer
+//
+// Move-only owner of one OpenGL array buffer.
+// ---------------------------------------------------------------------------
+#pragma once
+
+#include <cstdint>
+
+namespace velmora {
+
+class VertexBuffer {
+public:
+    // Creates the buffer, uploads size bytes of data (which may be null) with
+    // the usage hint and leaves the buffer bound.
+    VertexBuffer(const void* data, uint32_t size, uint32_t usage);
+    ~VertexBuffer();
+
+    VertexBuffer(const VertexBuffer&) = delete;
+    VertexBuffer& operator=(const VertexBuffer&) = delete;
+    VertexBuffer(VertexBuffer&& other) noexcept;
+    VertexBuffer& operator=(VertexBuffer&& other) noexcept;
+
+    void bind() const;
+    void unbind() const;
+    // Orphans the old storage, then uploads size bytes (GL_DYNAMIC_DRAW).
+    void update(const void* data, uint32_t size);
+    // Deletes the buffer while the context is alive; otherwise does nothing.
+    void release();
+
+    uint32_t getRendererID() const { return m_RendererID; }
+
+private:
+    uint32_t m_RendererID = 0;
+};
+
+} // namespace velmora
