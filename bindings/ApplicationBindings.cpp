@@ -4,6 +4,7 @@
 #include "Bindings.h"
 
 #include "High/Application.h"
+#include "World/Scene.h"
 
 #include <pybind11/stl.h>
 
@@ -18,6 +19,10 @@ void registerApplication(py::module_& m)
         .def("quit", &Application::quit)
         .def("get_now", &Application::getNow)
         .def("get_delta_time", &Application::getDeltaTime)
+        .def("make_new_scene", &Application::makeNewScene)
+        .def("set_active_scene",
+             [](Application& app, const Scene& scene) { app.setActiveScene(scene.m_Id); }, py::arg("scene"))
+        .def("get_active_scene", &Application::getActiveScene)
         .def("render", &Application::render)
         .def("set_clear_color", &Application::setClearColor, py::arg("r"), py::arg("g"), py::arg("b"),
              py::arg("a"));

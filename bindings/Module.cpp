@@ -17,5 +17,8 @@ PYBIND11_MODULE(VELMORA_MODULE_NAME, m)
 
     m.attr("__doc__") = "Python bindings for the Velmora engine";
     registerVec2(m);
+    registerCamera(m);
+    registerObject(m);
+    registerScene(m);
     registerApplication(m);
 }

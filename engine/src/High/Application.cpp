@@ -4,10 +4,13 @@
 #include "Application.h"
 
 #include "GL-Core/GLCheck.h"
+#include "World/Scene.h"
+#include "World/WorldContext.h"
 
 #include <GLFW/glfw3.h>
 
 #include <cstdio>
+#include <string>
 #include <stdexcept>
 #include <utility>
 
@@ -20,6 +23,16 @@ namespace {
 const Application* s_InitialisedApp = nullptr;
 
 } // namespace
+
+bool computeViewSize(int framebufferWidth, int framebufferHeight, float& viewWidth, float& viewHeight)
+{
+    if (framebufferWidth <= 0 || framebufferHeight <= 0)
+        return false;
+    viewHeight = 200.0f;
+    viewWidth = static_cast<float>(static_cast<double>(framebufferWidth) / static_cast<double>(framebufferHeight))
+                * 200.0f;
+    return true;
+}
 
 Application::Application(std::string name, std::string font)
     : m_Name(std::move(name)), m_FontPath(std::move(font))
@@ -77,9 +90,41 @@ int Application::init(int winWidth, int winHeight)
     GL_CHECKED(glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA));
     GL_CHECKED(glBlendEquation(GL_FUNC_ADD));
 
+    makeContext();
+
     glfwSwapInterval(1);
     m_Initialised = true;
     return 0;
+}
+
+void Application::makeContext()
+{
+    m_Context = std::make_shared<WorldContext>();
+    m_Context->m_Materials.loadNoTexture();
+}
+
+std::shared_ptr<Scene> Application::makeNewScene()
+{
+    requireInitialised("make_new_scene");
+    if (!m_Context)
+        makeContext();
+    const int32_t id = m_NextSceneId++;
+    m_ActiveScene = std::make_shared<Scene>(m_Context, id);
+    m_Scenes[id] = m_ActiveScene;
+    return m_ActiveScene;
+}
+
+void Application::setActiveScene(int32_t id)
+{
+    // Checked before anything changes: a mistyped id must not freeze the
+    // scene that is playing.
+    const auto found = m_Scenes.find(id);
+    if (found == m_Scenes.end())
+        throw std::runtime_error("Invalid scene id provided: " + std::to_string(id));
+    for (auto& [sceneId, scene] : m_Scenes)
+        scene->m_Inactive = true;
+    m_ActiveScene = found->second;
+    m_ActiveScene->m_Inactive = false;
 }
 
 void Application::requireInitialised(const char* operation) const
@@ -105,9 +150,18 @@ void Application::render()
     m_LastFrameTime = now;
 
     GL_CHECKED(glClearColor(m_ClearColor.x, m_ClearColor.y, m_ClearColor.z, m_ClearColor.w));
-    GL_CHECKED(glClear(GL_COLOR_BUFFER_BIT));
+    Renderer::clear();
     glfwGetFramebufferSize(m_Window, &m_WinWidth, &m_WinHeight);
     GL_CHECKED(glViewport(0, 0, m_WinWidth, m_WinHeight));
+
+    float viewWidth = 0.0f;
+    float viewHeight = 0.0f;
+    if (m_ActiveScene && computeViewSize(m_WinWidth, m_WinHeight, viewWidth, viewHeight)) {
+        Scene& scene = *m_ActiveScene;
+        scene.updateCamera(viewWidth, viewHeight, static_cast<float>(m_DeltaTime));
+        const BatchList batches = scene.buildBatches();
+        m_Context->m_Renderer.drawScene(batches, scene.m_Transforms, scene.m_Colors, scene.m_Camera);
+    }
 
     glfwSwapBuffers(m_Window);
     glfwPollEvents();
@@ -118,6 +172,16 @@ void Application::quit()
     if (!m_Window)
         return;
     m_Initialised = false;
+    for (auto& [id, scene] : m_Scenes)
+        scene->clear();
+    m_Scenes.clear();
+    m_ActiveScene.reset();
+    if (m_Context) {
+        m_Context->m_Meshes.clear();
+        m_Context->m_Materials.clear();
+        m_Context->m_Renderer.shutdown();
+        m_Context.reset();
+    }
     g_GLContextAlive = false;
     glfwDestroyWindow(m_Window);
     m_Window = nullptr;

@@ -9,11 +9,22 @@
 
 #include <glm/vec4.hpp>
 
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <unordered_map>
 
 struct GLFWwindow;
 
 namespace velmora {
+
+class Scene;
+struct WorldContext;
+
+// The world is 200 units tall; its width follows the framebuffer's aspect
+// ratio. False (nothing to draw) while the framebuffer has no height, as when
+// the window is minimised.
+bool computeViewSize(int framebufferWidth, int framebufferHeight, float& viewWidth, float& viewHeight);
 
 class Application {
 public:
@@ -30,6 +41,13 @@ public:
     void quit();
 
     bool shouldClose() const;
+
+    // A new scene, registered under the next id and made active.
+    std::shared_ptr<Scene> makeNewScene();
+    // Raises (changing nothing) when no scene is registered under id.
+    void setActiveScene(int32_t id);
+    std::shared_ptr<Scene> getActiveScene() const { return m_ActiveScene; }
+
     double getNow() const { return m_Now; }
     double getDeltaTime() const { return m_DeltaTime; }
     void setClearColor(float r, float g, float b, float a) { m_ClearColor = {r, g, b, a}; }
@@ -47,7 +65,13 @@ private:
     // outside that window they raise instead of touching a null window.
     void requireInitialised(const char* operation) const;
 
+    void makeContext();
+
+    std::shared_ptr<WorldContext> m_Context;
+    std::shared_ptr<Scene> m_ActiveScene;
     std::string m_Name;
+    std::unordered_map<int32_t, std::shared_ptr<Scene>> m_Scenes;
+    int32_t m_NextSceneId = 0;
     GLFWwindow* m_Window = nullptr;
     int m_WinWidth = 0;
     int m_WinHeight = 0;

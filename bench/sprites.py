@@ -1,0 +1,60 @@
+"""Sprite benchmark: N sprites, all moved from Python every frame, all drawn.
+
+Prints, per N, the mean milliseconds per frame spent in the Python moves and
+in render(), and render()'s cost per sprite. Run under Xvfb by `make bench`
+(Mesa's software renderer: the GPU side is the CPU here too).
+"""
+import importlib
+import math
+import sys
+import time
+
+velmora = importlib.import_module("velmora_py%d%d" % sys.version_info[:2])
+
+COUNTS = [int(n) for n in sys.argv[1:]] or [1_000, 10_000, 100_000]
+FRAMES = 30
+WARMUP = 3
+
+
+def run(count):
+    app = velmora.Application("Velmora sprite bench", "@embed/Font/Default")
+    if app.init(800, 600) != 0:
+        sys.exit("Could not open a window (is there a display?)")
+    scene = app.make_new_scene()
+    side = math.ceil(math.sqrt(count))
+    sprites = []
+    for i in range(count):
+        # All inside the view, so nothing is culled.
+        x = (i % side) / side * 260 - 130
+        y = (i // side) / side * 190 - 95
+        sprite = scene.spawn_object(x, y, 1.5, 1.5, "@embed/Shaders/Basic", False, i % 3)
+        sprite.set_color(0.2 + 0.8 * (i % 7) / 6, 0.5, 0.9, 1.0)
+        sprites.append(sprite)
+
+    move_total = render_total = 0.0
+    for frame in range(WARMUP + FRAMES):
+        step = 0.05 if frame % 2 else -0.05
+        start = time.perf_counter()
+        for sprite in sprites:
+            sprite.move(step, step)
+        moved = time.perf_counter()
+        app.render()
+        rendered = time.perf_counter()
+        if frame >= WARMUP:
+            move_total += moved - start
+            render_total += rendered - moved
+    app.quit()
+    move_ms = move_total / FRAMES * 1000
+    render_ms = render_total / FRAMES * 1000
+    print("%8d sprites: moves %8.2f ms/frame, render() %8.2f ms/frame, render() per sprite %6.3f us"
+          % (count, move_ms, render_ms, render_ms * 1000 / count))
+
+
+def main():
+    print("Velmora sprite benchmark (%d frames each, Python %d.%d)" % ((FRAMES,) + sys.version_info[:2]))
+    for count in COUNTS:
+        run(count)
+
+
+if __name__ == "__main__":
+    main()

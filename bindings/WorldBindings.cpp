@@ -1,0 +1,84 @@
+// ---------------------------------------------------------------------------
+// Velmora :: bindings :: world classes (Camera, Object, Scene)
+// ---------------------------------------------------------------------------
+#include "Bindings.h"
+
+#include "World/Camera.h"
+#include "World/Object.h"
+#include "World/Scene.h"
+
+#include <pybind11/stl.h>
+
+namespace velmora::bindings {
+
+using types::Vec2;
+
+void registerCamera(py::module_& m)
+{
+    py::class_<Camera, std::shared_ptr<Camera>>(m, "Camera")
+        .def(py::init<>())
+        .def_property_readonly("zoom_v", [](const Camera& camera) { return camera.zoomFactor; })
+        .def_property_readonly("follow_offset_v", [](const Camera& camera) { return camera.followOffset; })
+        .def_property_readonly("pos_v", [](const Camera& camera) { return camera.pos; })
+        .def("move", &Camera::move, py::arg("offset_x"), py::arg("offset_y"))
+        .def("move_to", &Camera::moveTo, py::arg("pos_x"), py::arg("pos_y"))
+        .def("zoom", &Camera::zoom, py::arg("zoom"))
+        .def("follow", &Camera::follow, py::arg("object"))
+        .def("follow_offset", &Camera::setFollowOffset, py::arg("offset_x"), py::arg("offset_y"));
+}
+
+void registerObject(py::module_& m)
+{
+    py::class_<Object, std::shared_ptr<Object>>(m, "Object")
+        .def_property_readonly("scale", &Object::getScale)
+        .def_property_readonly("pos", &Object::getPos)
+        .def_property_readonly("rot", &Object::getRot)
+        .def_property_readonly("alive", &Object::isAlive)
+        .def("use_texture", &Object::useTexture, py::arg("texture_source_path"), py::arg("slot"))
+        .def("set_color", &Object::setColor, py::arg("r"), py::arg("g"), py::arg("b"), py::arg("a"))
+        .def("move", &Object::move, py::arg("offset_x"), py::arg("offset_y"))
+        .def("move_to", &Object::moveTo, py::arg("pos_x"), py::arg("pos_y"))
+        .def("rotate", &Object::rotate, py::arg("angle"))
+        .def("set_rotation", &Object::setRotation, py::arg("angle"))
+        .def("set_scale", py::overload_cast<float, float>(&Object::setScale), py::arg("scale_x"), py::arg("scale_y"))
+        .def("set_scale", py::overload_cast<Vec2>(&Object::setScale), py::arg("scale"))
+        .def("kill", &Object::kill);
+}
+
+namespace {
+
+// A spawned sprite is a quad of half extents (scale_x, scale_y); a textured
+// one starts with the built-in checkerboard on texture unit 1.
+std::shared_ptr<Object> spawnObject(Scene& scene, float posX, float posY, float scaleX, float scaleY,
+                                    const std::string& shaderSourcePath, bool hasTexture, int32_t zIndex)
+{
+    MeshAsset asset;
+    asset.size = {scaleX, scaleY};
+    asset.layout = {{0, 2}, {0, 2}, {0, 4}};
+    asset.indices = {0, 1, 2, 2, 3, 0};
+    asset.shape = MeshShape::Quad;
+
+    MaterialDesc desc;
+    desc.shaderPath = shaderSourcePath;
+    desc.hasTexture = hasTexture;
+    desc.texturePath = hasTexture ? "@embed/Textures/Default" : "";
+    desc.slot = hasTexture ? 1 : 0;
+
+    return scene.spawnObject(asset, desc, {posX, posY}, zIndex);
+}
+
+} // namespace
+
+void registerScene(py::module_& m)
+{
+    py::class_<Scene, std::shared_ptr<Scene>>(m, "Scene")
+        .def("spawn_object", &spawnObject, py::arg("pos_x"), py::arg("pos_y"), py::arg("scale_x"),
+             py::arg("scale_y"), py::arg("shader_source_path"), py::arg("has_texture"), py::arg("z_index"))
+        // The camera lives inside its scene: the pointer handed to Python
+        // shares the scene's ownership, so the scene outlives the camera object.
+        .def("get_camera", [](const std::shared_ptr<Scene>& scene) {
+            return std::shared_ptr<Camera>(scene, &scene->getCamera());
+        });
+}
+
+} // namespace velmora::bindings

@@ -1,0 +1,70 @@
+// ---------------------------------------------------------------------------
+// Velmora :: Intermediate :: MeshManager (implementation)
+// ---------------------------------------------------------------------------
+#include "MeshManager.h"
+
+#include <stdexcept>
+
+namespace velmora {
+
+namespace {
+
+// Unit shapes as (x, y, u, v); the quad runs counter-clockwise from the
+// bottom-left corner.
+const std::vector<MeshVertex> kUnitQuad = {{-1, -1, 0, 0}, {1, -1, 1, 0}, {1, 1, 1, 1}, {-1, 1, 0, 1}};
+const std::vector<MeshVertex> kUnitTriangle = {{0, 1, 0.5f, 1}, {-1, -1, 0, 0}, {1, -1, 1, 0}};
+
+} // namespace
+
+MeshHandle MeshManager::registerAsset(const MeshAsset& asset, uint32_t id)
+{
+    m_Assets[id] = std::make_unique<MeshAsset>(asset);
+    return id;
+}
+
+void MeshManager::buildMesh(MeshHandle handle)
+{
+    const MeshAsset& asset = getAsset(handle);
+    Mesh mesh;
+    switch (asset.shape) {
+    case MeshShape::Quad:
+        mesh.vertices = kUnitQuad;
+        break;
+    case MeshShape::Triangle:
+        mesh.vertices = kUnitTriangle;
+        break;
+    default:
+        throw std::runtime_error("[INFO](MeshManager): Custom geometries are not supported yet.");
+    }
+    for (MeshVertex& vertex : mesh.vertices) {
+        vertex.x *= asset.size.x;
+        vertex.y *= asset.size.y;
+    }
+    mesh.layout = asset.layout;
+    mesh.indices = asset.indices;
+    m_Meshes[handle] = std::move(mesh);
+}
+
+const MeshAsset& MeshManager::getAsset(MeshHandle handle) const
+{
+    const auto found = m_Assets.find(handle);
+    if (found == m_Assets.end())
+        throw std::runtime_error("[Mesh Manager](asset) Invalid MeshHandle provided.");
+    return *found->second;
+}
+
+const Mesh& MeshManager::getMesh(MeshHandle handle) const
+{
+    const auto found = m_Meshes.find(handle);
+    if (found == m_Meshes.end())
+        throw std::runtime_error("[Mesh Manager](mesh) Invalid MeshHandle provided.");
+    return found->second;
+}
+
+void MeshManager::clear()
+{
+    m_Meshes.clear();
+    m_Assets.clear();
+}
+
+} // namespace velmora

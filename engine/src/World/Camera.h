@@ -1,0 +1,51 @@
+// ---------------------------------------------------------------------------
+// Velmora :: World :: Camera
+//
+// What part of the world is on screen: an orthographic band 200 units tall at
+// zoom 1, centred on pos, magnified by zoomFactor, optionally gliding after
+// one object. The owning scene recomputes the matrices once per frame.
+// ---------------------------------------------------------------------------
+#pragma once
+
+#include "Types/Vec2.h"
+
+#include <glm/mat4x4.hpp>
+
+#include <cstdint>
+
+namespace velmora {
+
+class Object;
+
+struct Camera {
+    glm::mat4 projection{0.0f};
+    glm::mat4 view{1.0f};
+    types::Vec2 pos;
+    float left = 0.0f;
+    float right = 0.0f;
+    float top = 0.0f;
+    float bottom = 0.0f;
+    float zoomFactor = 1.0f;
+    float followSpeed = 5.0f;
+    int32_t followTarget = -1;
+    types::Vec2 followOffset;
+
+    void move(float offsetX, float offsetY);
+    void moveTo(float posX, float posY);
+    void zoom(float zoom) { zoomFactor = zoom; }
+    void follow(const Object& object);
+    void setFollowOffset(float offsetX, float offsetY) { followOffset = {offsetX, offsetY}; }
+
+    // Sets the band for a view of the given size and rebuilds the projection.
+    void setViewSize(float viewWidth, float viewHeight);
+    // Glides pos towards goal; the remaining distance shrinks by
+    // e^(-followSpeed * dt) whatever the frame rate.
+    void approach(types::Vec2 goal, float dt);
+    // view = scale(zoomFactor) * translate(-pos).
+    void updateView();
+};
+
+// lerp that returns exactly b at t == 1 and exactly a at t == 0.
+float lerpExact(float a, float b, float t);
+
+} // namespace velmora

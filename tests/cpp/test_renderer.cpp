@@ -1,0 +1,169 @@
+// Renderer: culling, the CPU transform, index offsets, and which batches
+// reach OpenGL at all.
+#include "GLSpy.h"
+#include "WorldFixture.h"
+
+#include <cmath>
+#include <limits>
+
+namespace velmora {
+namespace {
+
+using testing::GLSpy;
+
+Camera cameraOver(float width, float height, float zoom = 1.0f, types::Vec2 pos = {})
+{
+    Camera camera;
+    camera.pos = pos;
+    camera.zoomFactor = zoom;
+    camera.setViewSize(width, height);
+    camera.updateView();
+    return camera;
+}
+
+Transform at(float x, float y, float rot = 0.0f, types::Vec2 scale = {1.0f, 1.0f})
+{
+    return Transform{{x, y}, rot, scale};
+}
+
+TEST(RendererCulling, Cases)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    // A view of 200 x 200 around (0, 0): x and y from -100 to 100.
+    const Camera view = cameraOver(200, 200);
+    const Camera zoomed = cameraOver(200, 200, 2.0f); // -50 .. 50
+    struct Case {
+        const char* what;
+        Transform transform;
+        types::Vec2 size;
+        const Camera& camera;
+        bool visible;
+    };
+    const Case cases[] = {
+        {"centre", at(0, 0), {10, 10}, view, true},
+        {"touching the left edge", at(-110, 0), {10, 10}, view, true},
+        {"just past the left edge", at(-110.01f, 0), {10, 10}, view, false},
+        {"touching the top edge", at(0, 105), {10, 5}, view, true},
+        // Half extents (10, 5) turned 90 degrees span -5..5 in x, -10..10 in y.
+        {"rotated: long side now vertical, inside", at(0, 109, 90), {10, 5}, view, true},
+        {"rotated: long side now vertical, outside", at(0, 110.5f, 90), {10, 5}, view, false},
+        {"rotated box narrower in x", at(-104.5f, 0, 90), {10, 5}, view, true},
+        {"rotated box narrower in x, outside", at(-105.5f, 0, 90), {10, 5}, view, false},
+        {"zoom 2 halves the view", at(70, 0), {10, 10}, zoomed, false},
+        {"zoom 2, touching", at(60, 0), {10, 10}, zoomed, true},
+        {"negative scale mirrors, box keeps its size", at(-110, 0, 0, {-1, 1}), {10, 10}, view, true},
+        {"scale grows the box", at(-115, 0, 0, {2, 1}), {10, 10}, view, true},
+        {"NaN position", at(nan, 0), {10, 10}, view, false},
+        {"NaN size", at(0, 0), {nan, 10}, view, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Renderer::isVisible(c.transform, c.size, c.camera), c.visible) << c.what;
+}
+
+using RendererTest = testing::WorldTest;
+
+TEST_F(RendererTest, VerticesAreScaledThenRotatedThenMovedAndIndicesOffsetPerObject)
+{
+    auto scene = makeScene(0);
+    auto first = spawn(*scene, 10, 0, 0, false, 1, 1);
+    auto second = spawn(*scene, -10, 5, 0, false, 1, 1);
+    first->setScale(2, 1);
+    first->setRotation(90);
+    first->setColor(0.25f, 0.5f, 0.75f, 1);
+    const Camera camera = cameraOver(200, 200);
+
+    const BatchList batches = scene->buildBatches();
+    ASSERT_EQ(batches.size(), 1u);
+    // Put the first object first, whatever the registry order was.
+    RenderBatch batch = batches[0];
+    if (batch.items[0].id != first->getId())
+        std::swap(batch.items[0], batch.items[1]);
+    context->m_Renderer.drawBatch(batch, scene->m_Transforms, scene->m_Colors, camera);
+
+    EXPECT_EQ(context->m_Renderer.getBatchIndices(),
+              (std::vector<uint32_t>{0, 1, 2, 2, 3, 0, 4, 5, 6, 6, 7, 4}));
+    const auto& v = context->m_Renderer.getBatchVertices();
+    ASSERT_EQ(v.size(), 8u);
+    // (-1, -1) scaled to (-2, -1), turned 90 degrees to (1, -2), moved to (11, -2).
+    EXPECT_NEAR(v[0].x, 11.0f, 1e-5f);
+    EXPECT_NEAR(v[0].y, -2.0f, 1e-5f);
+    EXPECT_EQ(v[0].u, 0.0f);
+    EXPECT_EQ(v[2].u, 1.0f);
+    EXPECT_EQ(v[2].v, 1.0f);
+    EXPECT_EQ(v[0].g, 0.5f);
+    EXPECT_EQ(v[0].a, 1.0f);
+    EXPECT_NEAR(v[4].x, -11.0f, 1e-5f);
+    EXPECT_NEAR(v[4].y, 4.0f, 1e-5f);
+}
+
+TEST_F(RendererTest, EmptyBatchMakesNoCallAndACulledBatchUploadsAndDrawsNothing)
+{
+    auto scene = makeScene(0);
+    auto far = spawn(*scene, 5000, 0);
+    const Camera camera = cameraOver(200, 200);
+    const BatchList batches = scene->buildBatches();
+    ASSERT_EQ(batches.size(), 1u);
+
+    RenderBatch empty;
+    {
+        GLSpy<&glad_glGetError> anyCall;
+        context->m_Renderer.drawScene(BatchList{&empty, 1}, scene->m_Transforms, scene->m_Colors, camera);
+        EXPECT_EQ(anyCall.calls(), 0);
+    }
+    {
+        GLSpy<&glad_glUseProgram> binds;
+        GLSpy<&glad_glBufferData> uploads;
+        GLSpy<&glad_glDrawElements> draws;
+        context->m_Renderer.drawScene(batches, scene->m_Transforms, scene->m_Colors, camera);
+        EXPECT_EQ(binds.calls(), 1);
+        EXPECT_EQ(uploads.calls(), 0);
+        EXPECT_EQ(draws.calls(), 0);
+    }
+    // Once visible, one batch is one upload of each buffer and one draw.
+    far->moveTo(0, 0);
+    {
+        GLSpy<&glad_glBufferData> uploads;
+        GLSpy<&glad_glDrawElements> draws;
+        context->m_Renderer.drawScene(scene->buildBatches(), scene->m_Transforms, scene->m_Colors, camera);
+        EXPECT_EQ(uploads.calls(), 3); // vertex orphan + vertex data + indices
+        EXPECT_EQ(draws.calls(), 1);
+    }
+}
+
+TEST_F(RendererTest, TexturedBatchBindsItsSlotAndSetsTheSampler)
+{
+    auto scene = makeScene(0);
+    auto textured = spawn(*scene, 0, 0, 1, true);
+    auto plain = spawn(*scene, 0, 0, 0, false);
+    const Camera camera = cameraOver(200, 200);
+    {
+        GLSpy<&glad_glUniform1i> samplers;
+        GLSpy<&glad_glUniform4f> colours;
+        GLSpy<&glad_glUniformMatrix4fv> matrices;
+        context->m_Renderer.drawScene(scene->buildBatches(), scene->m_Transforms, scene->m_Colors, camera);
+        EXPECT_EQ(samplers.calls(), 1); // only the textured batch
+        EXPECT_EQ(colours.calls(), 2);
+        EXPECT_EQ(matrices.calls(), 2);
+    }
+    GLint unit = 0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &unit);
+    EXPECT_EQ(unit, GL_TEXTURE1);
+    GLint sampler = -1;
+    const Shader& shader = context->m_Materials.getShader(context->m_Materials.getMaterial(textured->getId()).shader);
+    glGetUniformiv(shader.getRendererID(), glGetUniformLocation(shader.getRendererID(), "u_Texture"), &sampler);
+    EXPECT_EQ(sampler, 1);
+}
+
+TEST_F(RendererTest, MissingRecordsThrow)
+{
+    const Camera camera = cameraOver(200, 200);
+    RenderBatch batch;
+    batch.items.push_back(RenderItem{99, 99, 99, 0});
+    TransformMap transforms;
+    ColorMap colors;
+    EXPECT_THROW(context->m_Renderer.drawScene(BatchList{&batch, 1}, transforms, colors, camera), std::runtime_error);
+    EXPECT_THROW(context->m_Renderer.drawBatch(batch, transforms, colors, camera), std::runtime_error);
+}
+
+} // namespace
+} // namespace velmora
