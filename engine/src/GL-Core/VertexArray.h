@@ -25,6 +25,10 @@ class VertexLayout {
 public:
     // Appends a float attribute of count components at the current stride.
     void pushFloat(uint32_t count);
+    // Appends an attribute of another OpenGL component type (GL_INT,
+    // GL_UNSIGNED_BYTE, ...), sized as that type; throws
+    // std::invalid_argument for a type that is not a vertex component type.
+    void push(uint32_t type, uint32_t count, bool normalized);
 
     const std::vector<VertexLayoutElement>& getElements() const { return m_Elements; }
     uint32_t getStride() const { return m_Stride; }

@@ -1,0 +1,79 @@
+// ---------------------------------------------------------------------------
+// Velmora :: GL-Core :: IndexBuffer (implementation)
+// ---------------------------------------------------------------------------
+#include "IndexBuffer.h"
+
+#include "GLCheck.h"
+
+namespace velmora {
+
+namespace {
+
+// Indices are always 32-bit; the byte size is computed in 64 bits.
+GLsizeiptr indexBytes(uint32_t count)
+{
+    return static_cast<GLsizeiptr>(static_cast<uint64_t>(count) * sizeof(uint32_t));
+}
+
+} // namespace
+
+IndexBuffer::IndexBuffer(const uint32_t* data, uint32_t count, uint32_t usage)
+    : m_RendererID(0), m_Count(count), m_Usage(usage)
+{
+    GL_CHECKED(glGenBuffers(1, &m_RendererID));
+    GL_CHECKED(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_RendererID));
+    GL_CHECKED(glBufferData(GL_ELEMENT_ARRAY_BUFFER, indexBytes(count), data, usage));
+}
+
+IndexBuffer::~IndexBuffer()
+{
+    release();
+}
+
+IndexBuffer::IndexBuffer(IndexBuffer&& other) noexcept
+    : m_RendererID(other.m_RendererID), m_Count(other.m_Count), m_Usage(other.m_Usage)
+{
+    other.m_RendererID = 0;
+    other.m_Count = 0;
+}
+
+IndexBuffer& IndexBuffer::operator=(IndexBuffer&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_RendererID = other.m_RendererID;
+        m_Count = other.m_Count;
+        m_Usage = other.m_Usage;
+        other.m_RendererID = 0;
+        other.m_Count = 0;
+    }
+    return *this;
+}
+
+void IndexBuffer::bind() const
+{
+    GL_CHECKED(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_RendererID));
+}
+
+void IndexBuffer::unbind() const
+{
+    GL_CHECKED(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0));
+}
+
+void IndexBuffer::update(const uint32_t* data, uint32_t count)
+{
+    m_Count = count;
+    // The element buffer binding belongs to whichever vertex array is bound.
+    bind();
+    GL_CHECKED(glBufferData(GL_ELEMENT_ARRAY_BUFFER, indexBytes(count), data, m_Usage));
+}
+
+void IndexBuffer::release()
+{
+    if (m_RendererID != 0 && g_GLContextAlive) {
+        GL_CHECKED(glDeleteBuffers(1, &m_RendererID));
+        m_RendererID = 0;
+    }
+}
+
+} // namespace velmora

@@ -1,0 +1,217 @@
+// ---------------------------------------------------------------------------
+// Velmora :: GL-Core :: Shader (implementation)
+// ---------------------------------------------------------------------------
+#include "Shader.h"
+
+#include "EmbeddedAssets.h"
+#include "GLCheck.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+namespace velmora {
+
+namespace {
+
+std::string embeddedText(const unsigned char* bytes, std::size_t size)
+{
+    return std::string(reinterpret_cast<const char*>(bytes), size);
+}
+
+} // namespace
+
+Shader::Shader(const std::string& path) : m_SourcePath(path), m_RendererID(0)
+{
+    const ShaderSources sources = parseShader(loadShaderSource(path));
+    m_RendererID = createProgram(sources.vertex, sources.fragment);
+}
+
+Shader::~Shader()
+{
+    release();
+}
+
+Shader::Shader(Shader&& other) noexcept
+    : m_SourcePath(std::move(other.m_SourcePath)),
+      m_RendererID(other.m_RendererID),
+      m_UniformLocations(std::move(other.m_UniformLocations))
+{
+    other.m_RendererID = 0;
+    other.m_UniformLocations.clear();
+}
+
+Shader& Shader::operator=(Shader&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_SourcePath = std::move(other.m_SourcePath);
+        m_RendererID = other.m_RendererID;
+        m_UniformLocations = std::move(other.m_UniformLocations);
+        other.m_RendererID = 0;
+        other.m_UniformLocations.clear();
+    }
+    return *this;
+}
+
+std::string Shader::loadShaderSource(const std::string& path)
+{
+    if (path == "@embed/Shaders/Basic")
+        return embeddedText(assets::g_BasicShader, assets::g_BasicShaderSize);
+    if (path == "@embed/Shaders/Texture")
+        return embeddedText(assets::g_TextureShader, assets::g_TextureShaderSize);
+    if (path == "@embed/Shaders/Text")
+        return embeddedText(assets::g_TextShader, assets::g_TextShaderSize);
+
+    // Binary mode: the parser, not the stream, deals with CRLF.
+    std::ifstream file(path, std::ios::in | std::ios::binary);
+    if (!file)
+        throw std::runtime_error("[OpenGL Shader Processing] Could not open shader file: " + path);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+ShaderSources Shader::parseShader(const std::string& text)
+{
+    enum class Stage { None, Vertex, Fragment };
+
+    std::size_t pos = 0;
+    if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        pos = 3;
+
+    // Lines end at each line feed; a last line without one counts too.
+    ShaderSources sources;
+    Stage stage = Stage::None; // lines before the first stage marker are dropped
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(pos, end - pos);
+        pos = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+
+        if (line.find("#shader") != std::string::npos) {
+            // "vertex" wins when a marker names both stages; a marker naming
+            // neither leaves the stage as it was.
+            if (line.find("vertex") != std::string::npos)
+                stage = Stage::Vertex;
+            else if (line.find("fragment") != std::string::npos)
+                stage = Stage::Fragment;
+        } else if (stage == Stage::Vertex) {
+            sources.vertex += line;
+            sources.vertex += '\n';
+        } else if (stage == Stage::Fragment) {
+            sources.fragment += line;
+            sources.fragment += '\n';
+        }
+    }
+    return sources;
+}
+
+uint32_t Shader::compileShader(uint32_t type, const std::string& source)
+{
+    GLuint id = 0;
+    GL_CHECKED(id = glCreateShader(type));
+    const GLchar* src = source.data();
+    const GLint len = static_cast<GLint>(source.size());
+    GL_CHECKED(glShaderSource(id, 1, &src, &len));
+    GL_CHECKED(glCompileShader(id));
+
+    GLint result = 0;
+    GL_CHECKED(glGetShaderiv(id, GL_COMPILE_STATUS, &result));
+    if (result != 0)
+        return id;
+
+    GLint length = 0;
+    GL_CHECKED(glGetShaderiv(id, GL_INFO_LOG_LENGTH, &length));
+    // One byte more than the log needs, so an empty log is still a string.
+    std::vector<GLchar> message(static_cast<std::size_t>(length > 0 ? length : 0) + 1, '\0');
+    GL_CHECKED(glGetShaderInfoLog(id, length, &length, message.data()));
+    std::fprintf(stderr, "[OpenGL Shader Compilation] %s shader compilation failed! Error:\n%s\n",
+                 type == GL_VERTEX_SHADER ? "Vertex" : "Fragment", message.data());
+    std::fflush(stderr);
+    GL_CHECKED(glDeleteShader(id));
+    return 0;
+}
+
+uint32_t Shader::createProgram(const std::string& vertexSource, const std::string& fragmentSource)
+{
+    GLuint program = 0;
+    GL_CHECKED(program = glCreateProgram());
+    const GLuint vs = compileShader(GL_VERTEX_SHADER, vertexSource);
+    const GLuint fs = compileShader(GL_FRAGMENT_SHADER, fragmentSource);
+
+    // A stage that failed is 0: its attach fails and is logged, and the
+    // program is linked without it. The link status is not asked for.
+    GL_CHECKED(glAttachShader(program, vs));
+    GL_CHECKED(glAttachShader(program, fs));
+    GL_CHECKED(glLinkProgram(program));
+    GL_CHECKED(glValidateProgram(program));
+
+    // The attached stages live on inside the program.
+    GL_CHECKED(glDeleteShader(vs));
+    GL_CHECKED(glDeleteShader(fs));
+    return program;
+}
+
+void Shader::bind() const
+{
+    GL_CHECKED(glUseProgram(m_RendererID));
+}
+
+void Shader::unbind() const
+{
+    GL_CHECKED(glUseProgram(0));
+}
+
+int32_t Shader::getUniformLocation(const std::string& name)
+{
+    const auto found = m_UniformLocations.find(name);
+    if (found != m_UniformLocations.end())
+        return found->second;
+
+    GLint location = -1;
+    GL_CHECKED(location = glGetUniformLocation(m_RendererID, name.c_str()));
+    if (location == -1) {
+        // Not cached: every lookup of a missing uniform asks again and warns again.
+        std::fprintf(stderr, "[OpenGL Shader Uniform](%s) : Uniform '%s' not found.\n", m_SourcePath.c_str(),
+                     name.c_str());
+        std::fflush(stderr);
+        return location;
+    }
+    m_UniformLocations.emplace(name, location);
+    return location;
+}
+
+void Shader::setUniform1i(const std::string& name, int32_t value)
+{
+    const GLint location = getUniformLocation(name);
+    GL_CHECKED(glUniform1i(location, value));
+}
+
+void Shader::setUniform4f(const std::string& name, float v0, float v1, float v2, float v3)
+{
+    const GLint location = getUniformLocation(name);
+    GL_CHECKED(glUniform4f(location, v0, v1, v2, v3));
+}
+
+void Shader::setUniformMat4f(const std::string& name, const glm::mat4& matrix)
+{
+    const GLint location = getUniformLocation(name);
+    // GLM stores the matrix column-major, as OpenGL expects without transpose.
+    GL_CHECKED(glUniformMatrix4fv(location, 1, GL_FALSE, &matrix[0][0]));
+}
+
+void Shader::release()
+{
+    if (m_RendererID != 0 && g_GLContextAlive) {
+        unbind();
+        GL_CHECKED(glDeleteProgram(m_RendererID));
+        m_RendererID = 0;
+    }
+}
+
+} // namespace velmora
