@@ -36,6 +36,7 @@ demo: build
 	PYTHONPATH=$(BUILD_DIR)/python $(PY) scripts/run-demo.py $(PY) examples/demo.py
 
 bench: build
+	$(PY) scripts/xvfb-run.py $(BUILD_DIR)/bench/velmora_bench_renderer
 	PYTHONPATH=$(BUILD_DIR)/python $(PY) scripts/xvfb-run.py $(PY) bench/run_all.py
 
 clean:

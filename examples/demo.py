@@ -69,7 +69,7 @@ def main():
             crate.rotate(1.5 + i * 0.3)
             pulse = 1.0 + 0.3 * math.sin(t * 2 + i)
             crate.set_scale(pulse, pulse)
-        camera.zoom(1.25 + 0.35 * math.sin(t * 0.5))
+        camera.zoom(0.9 + 0.3 * math.sin(t * 0.5))
         app.render()
         frame += 1
         if frame % 60 == 0:

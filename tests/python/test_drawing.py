@@ -5,6 +5,7 @@ The window is 320 x 240 pixels at the screen's top-left corner; the world is
 200 units tall, so one unit is 1.2 pixels and world (0, 0) is pixel (160, 120).
 """
 import math
+import time
 
 import pytest
 
@@ -104,7 +105,8 @@ def test_camera_move_and_zoom(app, scene):
     x, y = to_pixel(50, 0, zoom=2)
     assert x == 280 and close(shot.pixel(x, y), RED)
     assert shot.pixel(*to_pixel(50, 0)) == BLACK  # not where zoom 1 would put it
-    assert close(shot.pixel(x + 4, y), RED) and shot.pixel(x + 8, y) == BLACK  # 5 units = 12 px
+    # Half extents of 5 units are 12 pixels at zoom 2.
+    assert close(shot.pixel(x + 10, y), RED) and shot.pixel(x + 14, y) == BLACK
 
 
 def test_camera_follows_with_frame_rate_independent_smoothing(app, scene):
@@ -120,11 +122,11 @@ def test_camera_follows_with_frame_rate_independent_smoothing(app, scene):
         dt = app.get_delta_time()
         expected += (1 - math.exp(-5 * dt)) * (100 - expected)
         assert camera.pos_v.x == pytest.approx(expected, rel=1e-4, abs=1e-3)
-    # It gets there in the end, and the sprite is then in the middle.
-    for _ in range(400):
+    # It gets there in the end (about 1.8 s of frames from 100 units away to
+    # 0.01), and the sprite is then in the middle.
+    deadline = time.monotonic() + 10
+    while abs(camera.pos_v.x - 100) >= 0.01 and time.monotonic() < deadline:
         app.render()
-        if abs(camera.pos_v.x - 100) < 0.01:
-            break
     assert camera.pos_v.x == pytest.approx(100, abs=0.01)
     app.render()
     assert close(screen.grab().pixel(160, 120), RED)

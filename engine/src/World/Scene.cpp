@@ -71,8 +71,12 @@ const std::vector<RenderItem>& Scene::getRenderList()
         m_RenderList.reserve(m_Renderables.size());
         for (const auto& [id, renderable] : m_Renderables)
             m_RenderList.push_back(RenderItem{id, renderable.mesh, renderable.material, renderable.z_index});
-        std::sort(m_RenderList.begin(), m_RenderList.end(),
-                  [](const RenderItem& a, const RenderItem& b) { return a.z_index < b.z_index; });
+        // Equal z_index values may come out in any order; spawn order (by id)
+        // walks the registries' nodes in the order they were allocated, which
+        // keeps the per-frame lookups cache friendly.
+        std::sort(m_RenderList.begin(), m_RenderList.end(), [](const RenderItem& a, const RenderItem& b) {
+            return a.z_index != b.z_index ? a.z_index < b.z_index : a.id < b.id;
+        });
         m_RenderListDirty = false;
     }
     return m_RenderList;
