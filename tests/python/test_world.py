@@ -203,3 +203,23 @@ def test_wrong_argument_types_are_type_errors(app):
         app.set_active_scene(3)
     with pytest.raises(TypeError):
         scene.get_camera().follow(scene)
+
+
+def test_scene_held_over_quit_refuses_to_make_gl_objects(vm):
+    application = vm.Application("held", "@embed/Font/Default")
+    assert application.init(64, 64) == 0
+    scene = application.make_new_scene()
+    obj = spawn(scene, textured=True, shader=TEXTURE)
+    application.quit()
+    with pytest.raises(RuntimeError, match=r"^\[Material Manager\] No live OpenGL context"):
+        spawn(scene)
+    obj.use_texture("@embed/Textures/Default", 0)  # dead handle: nothing happens
+    # A new period works normally, and the old scene's leftovers stay harmless.
+    assert application.init(64, 64) == 0
+    fresh = application.make_new_scene()
+    spawn(fresh, shader=TEXTURE, textured=True).set_color(1, 1, 1, 1)
+    application.render()
+    del scene
+    gc.collect()
+    application.render()
+    application.quit()

@@ -3,6 +3,8 @@
 // ---------------------------------------------------------------------------
 #include "MaterialManager.h"
 
+#include "GL-Core/GLCheck.h"
+
 #include <stdexcept>
 
 namespace velmora {
@@ -10,6 +12,15 @@ namespace velmora {
 namespace {
 
 const char* const kNoTexturePath = "@embed/Textures/No";
+
+// Shaders and textures are OpenGL objects: without a live context (before
+// init, after quit) making one would call into an unloaded driver.
+void requireLiveContext()
+{
+    if (!g_GLContextAlive)
+        throw std::runtime_error("[Material Manager] No live OpenGL context: shaders and textures can only be "
+                                 "made while the application is initialised.");
+}
 
 [[noreturn]] void throwInvalid(const char* kind, uint32_t handle)
 {
@@ -26,6 +37,7 @@ MaterialManager::MaterialManager()
 
 void MaterialManager::loadNoTexture()
 {
+    requireLiveContext();
     m_Textures.at(m_NoTexture)->load(kNoTexturePath);
 }
 
@@ -46,6 +58,7 @@ MaterialDesc& MaterialManager::getDesc(MaterialHandle handle)
 void MaterialManager::buildMaterial(MaterialHandle handle)
 {
     MaterialDesc& desc = getDesc(handle);
+    requireLiveContext();
     Material material;
 
     const auto knownShader = m_ShaderByPath.find(desc.shaderPath);
