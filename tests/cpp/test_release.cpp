@@ -82,6 +82,14 @@ public:
     ~ContextGone() { velmora::g_GLContextAlive = true; }
 };
 
+// As after a quit and a new init: a context is alive again, but another one,
+// in which the old names may already belong to other objects.
+class NextContext {
+public:
+    NextContext() { ++velmora::g_GLContextGeneration; }
+    ~NextContext() { --velmora::g_GLContextGeneration; }
+};
+
 // How to make each owner with a live name, and how to ask OpenGL whether a
 // name still names an object.
 struct VertexBufferOwner {
@@ -149,6 +157,23 @@ TYPED_TEST(OwnerRelease, AfterTheContextIsGoneReleaseAndDestructionMakeNoCall)
         EXPECT_EQ(g_Calls, 0);
     }
     // The name was left alone (here the context in fact lives on).
+    EXPECT_TRUE(TypeParam::exists(id));
+}
+
+TYPED_TEST(OwnerRelease, AnOwnerFromAnEarlierContextLeavesTheNextContextsNamesAlone)
+{
+    using Type = typename TestFixture::Type;
+    auto owner = std::make_unique<Type>(TypeParam::make());
+    const GLuint id = owner->getRendererID();
+    {
+        NextContext next;
+        CallCounter counter;
+        auto moved = std::make_unique<Type>(std::move(*owner)); // the context travels with the name
+        moved->release();
+        moved.reset();
+        owner.reset();
+        EXPECT_EQ(g_Calls, 0);
+    }
     EXPECT_TRUE(TypeParam::exists(id));
 }
 

@@ -13,6 +13,7 @@
 namespace velmora {
 
 bool g_GLContextAlive = false;
+uint32_t g_GLContextGeneration = 0;
 
 namespace gl {
 

@@ -9,13 +9,27 @@
 
 #include <glad/gl.h>
 
+#include <cstdint>
+
 namespace velmora {
 
 // True while a window's context is current; GL object owners release their
 // names only while it holds, so owners that outlive the window stay silent.
 extern bool g_GLContextAlive;
 
+// Counts the contexts made so far. A name means something only in the context
+// that made it: an owner kept over a quit and a new init must not delete a
+// name that now belongs to another object.
+extern uint32_t g_GLContextGeneration;
+
 namespace gl {
+
+// Whether an owner's name, made in context generation `generation`, may be
+// released now.
+inline bool canRelease(uint32_t name, uint32_t generation)
+{
+    return name != 0 && g_GLContextAlive && generation == g_GLContextGeneration;
+}
 
 // Discards every error queued by earlier, unchecked work.
 void drainErrors();

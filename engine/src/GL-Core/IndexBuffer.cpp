@@ -21,6 +21,7 @@ IndexBuffer::IndexBuffer(const uint32_t* data, uint32_t count, uint32_t usage)
     : m_RendererID(0), m_Count(count), m_Usage(usage)
 {
     GL_CHECKED(glGenBuffers(1, &m_RendererID));
+    m_ContextGeneration = g_GLContextGeneration;
     GL_CHECKED(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_RendererID));
     GL_CHECKED(glBufferData(GL_ELEMENT_ARRAY_BUFFER, indexBytes(count), data, usage));
 }
@@ -31,7 +32,10 @@ IndexBuffer::~IndexBuffer()
 }
 
 IndexBuffer::IndexBuffer(IndexBuffer&& other) noexcept
-    : m_RendererID(other.m_RendererID), m_Count(other.m_Count), m_Usage(other.m_Usage)
+    : m_RendererID(other.m_RendererID),
+      m_ContextGeneration(other.m_ContextGeneration),
+      m_Count(other.m_Count),
+      m_Usage(other.m_Usage)
 {
     other.m_RendererID = 0;
     other.m_Count = 0;
@@ -42,6 +46,7 @@ IndexBuffer& IndexBuffer::operator=(IndexBuffer&& other) noexcept
     if (this != &other) {
         release();
         m_RendererID = other.m_RendererID;
+        m_ContextGeneration = other.m_ContextGeneration;
         m_Count = other.m_Count;
         m_Usage = other.m_Usage;
         other.m_RendererID = 0;
@@ -70,7 +75,7 @@ void IndexBuffer::update(const uint32_t* data, uint32_t count)
 
 void IndexBuffer::release()
 {
-    if (m_RendererID != 0 && g_GLContextAlive) {
+    if (gl::canRelease(m_RendererID, m_ContextGeneration)) {
         GL_CHECKED(glDeleteBuffers(1, &m_RendererID));
         m_RendererID = 0;
     }

@@ -32,6 +32,7 @@ public:
 
 private:
     uint32_t m_RendererID = 0;
+    uint32_t m_ContextGeneration = 0; // the context m_RendererID belongs to
     uint32_t m_Count = 0;
     uint32_t m_Usage = 0;
 };

@@ -28,6 +28,7 @@ Shader::Shader(const std::string& path) : m_SourcePath(path), m_RendererID(0)
 {
     const ShaderSources sources = parseShader(loadShaderSource(path));
     m_RendererID = createProgram(sources.vertex, sources.fragment);
+    m_ContextGeneration = g_GLContextGeneration;
 }
 
 Shader::~Shader()
@@ -37,7 +38,7 @@ Shader::~Shader()
 
 Shader::Shader(Shader&& other) noexcept
     : m_SourcePath(std::move(other.m_SourcePath)),
-      m_RendererID(other.m_RendererID),
+      m_RendererID(other.m_RendererID), m_ContextGeneration(other.m_ContextGeneration),
       m_UniformLocations(std::move(other.m_UniformLocations))
 {
     other.m_RendererID = 0;
@@ -50,6 +51,7 @@ Shader& Shader::operator=(Shader&& other) noexcept
         release();
         m_SourcePath = std::move(other.m_SourcePath);
         m_RendererID = other.m_RendererID;
+        m_ContextGeneration = other.m_ContextGeneration;
         m_UniformLocations = std::move(other.m_UniformLocations);
         other.m_RendererID = 0;
         other.m_UniformLocations.clear();
@@ -207,7 +209,7 @@ void Shader::setUniformMat4f(const std::string& name, const glm::mat4& matrix)
 
 void Shader::release()
 {
-    if (m_RendererID != 0 && g_GLContextAlive) {
+    if (gl::canRelease(m_RendererID, m_ContextGeneration)) {
         unbind();
         GL_CHECKED(glDeleteProgram(m_RendererID));
         m_RendererID = 0;

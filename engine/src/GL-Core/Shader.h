@@ -56,6 +56,7 @@ public:
 private:
     std::string m_SourcePath;
     uint32_t m_RendererID = 0;
+    uint32_t m_ContextGeneration = 0; // the context m_RendererID belongs to
     std::unordered_map<std::string, int32_t> m_UniformLocations;
 };
 

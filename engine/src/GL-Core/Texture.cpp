@@ -18,7 +18,7 @@ Texture::~Texture()
 }
 
 Texture::Texture(Texture&& other) noexcept
-    : m_RendererID(other.m_RendererID),
+    : m_RendererID(other.m_RendererID), m_ContextGeneration(other.m_ContextGeneration),
       m_LocalBuffer(nullptr),
       m_Width(other.m_Width),
       m_Height(other.m_Height),
@@ -35,6 +35,7 @@ Texture& Texture::operator=(Texture&& other) noexcept
     if (this != &other) {
         release();
         m_RendererID = other.m_RendererID;
+        m_ContextGeneration = other.m_ContextGeneration;
         m_Width = other.m_Width;
         m_Height = other.m_Height;
         m_Channels = other.m_Channels;
@@ -69,6 +70,7 @@ void Texture::load(const std::string& path)
     }
 
     GL_CHECKED(glGenTextures(1, &m_RendererID));
+    m_ContextGeneration = g_GLContextGeneration;
     GL_CHECKED(glBindTexture(GL_TEXTURE_2D, m_RendererID));
     GL_CHECKED(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR));
     GL_CHECKED(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR));
@@ -97,7 +99,7 @@ void Texture::unbind() const
 
 void Texture::release()
 {
-    if (m_RendererID != 0 && g_GLContextAlive) {
+    if (gl::canRelease(m_RendererID, m_ContextGeneration)) {
         unbind();
         GL_CHECKED(glDeleteTextures(1, &m_RendererID));
         m_RendererID = 0;

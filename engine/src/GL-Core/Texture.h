@@ -38,6 +38,7 @@ public:
 
 private:
     uint32_t m_RendererID = 0;
+    uint32_t m_ContextGeneration = 0; // the context m_RendererID belongs to
     unsigned char* m_LocalBuffer = nullptr;
     int32_t m_Width = 0;
     int32_t m_Height = 0;

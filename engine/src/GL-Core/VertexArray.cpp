@@ -58,6 +58,7 @@ VertexArray::VertexArray()
 {
     m_RendererID = 0;
     GL_CHECKED(glGenVertexArrays(1, &m_RendererID));
+    m_ContextGeneration = g_GLContextGeneration;
 }
 
 VertexArray::~VertexArray()
@@ -65,7 +66,8 @@ VertexArray::~VertexArray()
     release();
 }
 
-VertexArray::VertexArray(VertexArray&& other) noexcept : m_RendererID(other.m_RendererID)
+VertexArray::VertexArray(VertexArray&& other) noexcept
+    : m_RendererID(other.m_RendererID), m_ContextGeneration(other.m_ContextGeneration)
 {
     other.m_RendererID = 0;
 }
@@ -75,6 +77,7 @@ VertexArray& VertexArray::operator=(VertexArray&& other) noexcept
     if (this != &other) {
         release();
         m_RendererID = other.m_RendererID;
+        m_ContextGeneration = other.m_ContextGeneration;
         other.m_RendererID = 0;
     }
     return *this;
@@ -111,7 +114,7 @@ void VertexArray::addBuffer(const VertexBuffer& vb, const VertexLayout& layout)
 
 void VertexArray::release()
 {
-    if (m_RendererID != 0 && g_GLContextAlive) {
+    if (gl::canRelease(m_RendererID, m_ContextGeneration)) {
         GL_CHECKED(glDeleteVertexArrays(1, &m_RendererID));
         m_RendererID = 0;
     }

@@ -59,6 +59,7 @@ public:
 
 private:
     uint32_t m_RendererID = 0;
+    uint32_t m_ContextGeneration = 0; // the context m_RendererID belongs to
 };
 
 } // namespace velmora

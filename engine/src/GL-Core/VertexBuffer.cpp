@@ -11,6 +11,7 @@ VertexBuffer::VertexBuffer(const void* data, uint32_t size, uint32_t usage)
 {
     m_RendererID = 0;
     GL_CHECKED(glGenBuffers(1, &m_RendererID));
+    m_ContextGeneration = g_GLContextGeneration;
     GL_CHECKED(glBindBuffer(GL_ARRAY_BUFFER, m_RendererID));
     GL_CHECKED(glBufferData(GL_ARRAY_BUFFER, size, data, usage));
 }
@@ -20,7 +21,8 @@ VertexBuffer::~VertexBuffer()
     release();
 }
 
-VertexBuffer::VertexBuffer(VertexBuffer&& other) noexcept : m_RendererID(other.m_RendererID)
+VertexBuffer::VertexBuffer(VertexBuffer&& other) noexcept
+    : m_RendererID(other.m_RendererID), m_ContextGeneration(other.m_ContextGeneration)
 {
     other.m_RendererID = 0;
 }
@@ -30,6 +32,7 @@ VertexBuffer& VertexBuffer::operator=(VertexBuffer&& other) noexcept
     if (this != &other) {
         release();
         m_RendererID = other.m_RendererID;
+        m_ContextGeneration = other.m_ContextGeneration;
         other.m_RendererID = 0;
     }
     return *this;
@@ -57,7 +60,7 @@ void VertexBuffer::update(const void* data, uint32_t size)
 void VertexBuffer::release()
 {
     // Once the context is gone its names went with it: no call at all.
-    if (m_RendererID != 0 && g_GLContextAlive) {
+    if (gl::canRelease(m_RendererID, m_ContextGeneration)) {
         GL_CHECKED(glDeleteBuffers(1, &m_RendererID));
         m_RendererID = 0;
     }

@@ -82,6 +82,7 @@ int Application::init(int winWidth, int winHeight)
 
     glfwMakeContextCurrent(m_Window);
     g_GLContextAlive = true;
+    ++g_GLContextGeneration;
 
     if (!gladLoadGL(glfwGetProcAddress))
         throw std::runtime_error("Could not load glad.");
