@@ -37,12 +37,8 @@ void run(int count, int frames)
     context->m_Materials.loadNoTexture();
     auto scene = std::make_shared<Scene>(context, 0);
 
-    MeshAsset asset;
-    asset.size = {1.5f, 1.5f};
-    asset.layout = {{0, 2}, {0, 2}, {0, 4}};
-    asset.indices = {0, 1, 2, 2, 3, 0};
-    MaterialDesc desc;
-    desc.shaderPath = "@embed/Shaders/Basic";
+    const MeshAsset asset = makeQuadAsset(1.5f, 1.5f);
+    const MaterialDesc desc = makeSpriteMaterial("@embed/Shaders/Basic", false);
 
     const int side = static_cast<int>(std::ceil(std::sqrt(count)));
     std::vector<std::shared_ptr<Object>> sprites;

@@ -45,34 +45,16 @@ void registerObject(py::module_& m)
         .def("kill", &Object::kill);
 }
 
-namespace {
-
-// A spawned sprite is a quad of half extents (scale_x, scale_y); a textured
-// one starts with the built-in checkerboard on texture unit 1.
-std::shared_ptr<Object> spawnObject(Scene& scene, float posX, float posY, float scaleX, float scaleY,
-                                    const std::string& shaderSourcePath, bool hasTexture, int32_t zIndex)
-{
-    MeshAsset asset;
-    asset.size = {scaleX, scaleY};
-    asset.layout = {{0, 2}, {0, 2}, {0, 4}};
-    asset.indices = {0, 1, 2, 2, 3, 0};
-    asset.shape = MeshShape::Quad;
-
-    MaterialDesc desc;
-    desc.shaderPath = shaderSourcePath;
-    desc.hasTexture = hasTexture;
-    desc.texturePath = hasTexture ? "@embed/Textures/Default" : "";
-    desc.slot = hasTexture ? 1 : 0;
-
-    return scene.spawnObject(asset, desc, {posX, posY}, zIndex);
-}
-
-} // namespace
-
 void registerScene(py::module_& m)
 {
     py::class_<Scene, std::shared_ptr<Scene>>(m, "Scene")
-        .def("spawn_object", &spawnObject, py::arg("pos_x"), py::arg("pos_y"), py::arg("scale_x"),
+        .def("spawn_object",
+             [](Scene& scene, float posX, float posY, float scaleX, float scaleY, const std::string& shaderSourcePath,
+                bool hasTexture, int32_t zIndex) {
+                 return scene.spawnObject(makeQuadAsset(scaleX, scaleY), makeSpriteMaterial(shaderSourcePath, hasTexture),
+                                          {posX, posY}, zIndex);
+             },
+             py::arg("pos_x"), py::arg("pos_y"), py::arg("scale_x"),
              py::arg("scale_y"), py::arg("shader_source_path"), py::arg("has_texture"), py::arg("z_index"))
         // The camera lives inside its scene: the pointer handed to Python
         // shares the scene's ownership, so the scene outlives the camera object.

@@ -14,26 +14,6 @@
 
 namespace velmora::testing {
 
-inline MeshAsset spriteMesh(float hx, float hy)
-{
-    MeshAsset asset;
-    asset.size = {hx, hy};
-    asset.layout = {{0, 2}, {0, 2}, {0, 4}};
-    asset.indices = {0, 1, 2, 2, 3, 0};
-    asset.shape = MeshShape::Quad;
-    return asset;
-}
-
-inline MaterialDesc spriteMaterial(const std::string& shader, bool textured)
-{
-    MaterialDesc desc;
-    desc.shaderPath = shader;
-    desc.hasTexture = textured;
-    desc.texturePath = textured ? "@embed/Textures/Default" : "";
-    desc.slot = textured ? 1 : 0;
-    return desc;
-}
-
 class WorldTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -49,7 +29,7 @@ protected:
                                   float hx = 10, float hy = 10)
     {
         const char* shader = textured ? "@embed/Shaders/Texture" : "@embed/Shaders/Basic";
-        return scene.spawnObject(spriteMesh(hx, hy), spriteMaterial(shader, textured), {x, y}, z);
+        return scene.spawnObject(makeQuadAsset(hx, hy), makeSpriteMaterial(shader, textured), {x, y}, z);
     }
 
     std::shared_ptr<WorldContext> context;

@@ -8,7 +8,6 @@
 namespace velmora {
 namespace {
 
-using testing::spriteMaterial;
 
 std::string errorOf(const std::function<void()>& call)
 {
@@ -34,9 +33,9 @@ protected:
 
 TEST_F(MaterialManagerTest, ShadersAndTexturesAreSharedByPathAndNumberedFromOne)
 {
-    const Material a = build(1, spriteMaterial("@embed/Shaders/Texture", true));
-    const Material b = build(2, spriteMaterial("@embed/Shaders/Texture", true));
-    const Material c = build(3, spriteMaterial("@embed/Shaders/Basic", false));
+    const Material a = build(1, makeSpriteMaterial("@embed/Shaders/Texture", true));
+    const Material b = build(2, makeSpriteMaterial("@embed/Shaders/Texture", true));
+    const Material c = build(3, makeSpriteMaterial("@embed/Shaders/Basic", false));
     EXPECT_EQ(a.shader, 1u);
     EXPECT_EQ(a.texture, 1u);
     EXPECT_EQ(b.shader, 1u);
@@ -49,7 +48,7 @@ TEST_F(MaterialManagerTest, ShadersAndTexturesAreSharedByPathAndNumberedFromOne)
 
 TEST_F(MaterialManagerTest, UntexturedMaterialIgnoresItsTexturePath)
 {
-    MaterialDesc desc = spriteMaterial("@embed/Shaders/Basic", false);
+    MaterialDesc desc = makeSpriteMaterial("@embed/Shaders/Basic", false);
     desc.texturePath = "@embed/Textures/Default";
     EXPECT_EQ(build(1, desc).texture, MaterialManager::kNoTexture);
     EXPECT_EQ(materials().getTexture(0).getWidth(), 500); // loaded by loadNoTexture
@@ -57,7 +56,7 @@ TEST_F(MaterialManagerTest, UntexturedMaterialIgnoresItsTexturePath)
 
 TEST_F(MaterialManagerTest, EmptyTexturePathBecomesTheEmptyTextureAndIsShared)
 {
-    MaterialDesc desc = spriteMaterial("@embed/Shaders/Texture", true);
+    MaterialDesc desc = makeSpriteMaterial("@embed/Shaders/Texture", true);
     desc.texturePath.clear();
     const Material first = build(1, desc);
     const Material second = build(2, desc);
@@ -77,23 +76,23 @@ TEST_F(MaterialManagerTest, MissingHandlesThrowTheirMessages)
 
 TEST_F(MaterialManagerTest, UnreadableShaderUsesUpItsNumberAndStoresNothing)
 {
-    materials().registerDesc(spriteMaterial("no/such/file.shader", false), 1);
+    materials().registerDesc(makeSpriteMaterial("no/such/file.shader", false), 1);
     EXPECT_EQ(errorOf([&] { materials().buildMaterial(1); }),
               "[OpenGL Shader Processing] Could not open shader file: no/such/file.shader");
     EXPECT_NO_THROW(materials().getDesc(1));
     EXPECT_THROW(materials().getMaterial(1), std::runtime_error);
-    EXPECT_EQ(build(2, spriteMaterial("@embed/Shaders/Basic", false)).shader, 2u);
+    EXPECT_EQ(build(2, makeSpriteMaterial("@embed/Shaders/Basic", false)).shader, 2u);
 }
 
 TEST_F(MaterialManagerTest, ClearStartsOverWithALoadedEmptyTexture)
 {
-    build(1, spriteMaterial("@embed/Shaders/Texture", true));
-    build(2, spriteMaterial("@embed/Shaders/Basic", false));
+    build(1, makeSpriteMaterial("@embed/Shaders/Texture", true));
+    build(2, makeSpriteMaterial("@embed/Shaders/Basic", false));
     materials().clear();
     EXPECT_THROW(materials().getMaterial(1), std::runtime_error);
     EXPECT_THROW(materials().getShader(1), std::runtime_error);
     EXPECT_EQ(materials().getTexture(0).getWidth(), 500);
-    const Material again = build(3, spriteMaterial("@embed/Shaders/Basic", true));
+    const Material again = build(3, makeSpriteMaterial("@embed/Shaders/Basic", true));
     EXPECT_EQ(again.shader, 1u);
     EXPECT_EQ(again.texture, 1u);
 }

@@ -10,10 +10,7 @@ namespace {
 
 MeshAsset quadAsset(float hx, float hy, MeshShape shape = MeshShape::Quad)
 {
-    MeshAsset asset;
-    asset.size = {hx, hy};
-    asset.layout = {{0, 2}, {0, 2}, {0, 4}};
-    asset.indices = {0, 1, 2, 2, 3, 0};
+    MeshAsset asset = makeQuadAsset(hx, hy);
     asset.shape = shape;
     return asset;
 }

@@ -30,6 +30,16 @@ void requireLiveContext()
 
 } // namespace
 
+MaterialDesc makeSpriteMaterial(const std::string& shaderPath, bool hasTexture)
+{
+    MaterialDesc desc;
+    desc.shaderPath = shaderPath;
+    desc.hasTexture = hasTexture;
+    desc.texturePath = hasTexture ? "@embed/Textures/Default" : "";
+    desc.slot = hasTexture ? 1 : 0;
+    return desc;
+}
+
 MaterialManager::MaterialManager()
 {
     m_Textures[m_NoTexture] = std::make_unique<Texture>();

@@ -28,6 +28,10 @@ struct MaterialDesc {
     int32_t slot = 0;
 };
 
+// The material of a freshly spawned sprite: a textured one starts with the
+// built-in checkerboard on texture unit 1.
+MaterialDesc makeSpriteMaterial(const std::string& shaderPath, bool hasTexture);
+
 struct Material {
     ShaderHandle shader = 0;
     TextureHandle texture = 0;

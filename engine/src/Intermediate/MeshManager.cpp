@@ -16,6 +16,16 @@ const std::vector<MeshVertex> kUnitTriangle = {{0, 1, 0.5f, 1}, {-1, -1, 0, 0}, 
 
 } // namespace
 
+MeshAsset makeQuadAsset(float hx, float hy)
+{
+    MeshAsset asset;
+    asset.size = {hx, hy};
+    asset.layout = {{0, 2}, {0, 2}, {0, 4}};
+    asset.indices = {0, 1, 2, 2, 3, 0};
+    asset.shape = MeshShape::Quad;
+    return asset;
+}
+
 MeshHandle MeshManager::registerAsset(const MeshAsset& asset, uint32_t id)
 {
     m_Assets[id] = std::make_unique<MeshAsset>(asset);

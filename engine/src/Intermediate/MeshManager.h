@@ -31,6 +31,10 @@ struct MeshAsset {
     MeshShape shape = MeshShape::Quad;
 };
 
+// The description of a sprite: a quad of half extents (hx, hy) with position,
+// texture coordinate and colour attributes.
+MeshAsset makeQuadAsset(float hx, float hy);
+
 struct MeshVertex {
     float x, y, u, v;
 };
