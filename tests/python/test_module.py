@@ -46,10 +46,10 @@ def test_other_interpreters_build_is_refused():
     if path is None:
         pytest.skip(OTHER_NAME + " was not built")
     compiled_for = "3.%s" % OTHER_NAME[-2:]
-    spec = importlib.util.spec_from_file_location(OTHER_NAME, path)
+    module_spec = importlib.util.spec_from_file_location(OTHER_NAME, path)
     with pytest.raises(ImportError) as raised:
-        module = importlib.util.module_from_spec(spec)
-        spec.loader.exec_module(module)
+        module = importlib.util.module_from_spec(module_spec)
+        module_spec.loader.exec_module(module)
     assert str(raised.value) == (
         "Python version mismatch: module was compiled for Python %s, "
         "but the interpreter version is incompatible: %s." % (compiled_for, sys.version))
