@@ -41,8 +41,7 @@ uint32_t componentSize(uint32_t type)
 
 void VertexLayout::pushFloat(uint32_t count)
 {
-    m_Elements.push_back({GL_FLOAT, count, GL_FALSE, m_Stride});
-    m_Stride += count * 4;
+    push(GL_FLOAT, count, false);
 }
 
 void VertexLayout::push(uint32_t type, uint32_t count, bool normalized)
