@@ -70,18 +70,16 @@ void Renderer::drawBatch(const RenderBatch& batch, const TransformMap& transform
         const Mesh& mesh = m_Meshes.getMesh(item.mesh);
         const MeshAsset& asset = m_Meshes.getAsset(item.mesh);
         const Transform& t = transforms.at(item.id);
-        if (!isVisible(t, asset.size, camera))
+        const Turn turn = turnOf(t.rot);
+        if (!isVisible(t, asset.size, camera, turn))
             continue;
         const Color& c = colors.at(item.id);
         const uint32_t base = static_cast<uint32_t>(m_BatchVertices.size());
 
         // translate * rotate * scale, applied as a 2D affine map: the vertex
         // is scaled, then rotated, then moved.
-        const float angle = t.rot * kDegToRad;
-        const float cosA = std::cos(angle);
-        const float sinA = std::sin(angle);
-        const float m00 = cosA * t.scale.x, m01 = sinA * t.scale.x;
-        const float m10 = -sinA * t.scale.y, m11 = cosA * t.scale.y;
+        const float m00 = turn.cosA * t.scale.x, m01 = turn.sinA * t.scale.x;
+        const float m10 = -turn.sinA * t.scale.y, m11 = turn.cosA * t.scale.y;
         for (const MeshVertex& vertex : mesh.vertices) {
             m_BatchVertices.push_back(BatchVertex{m00 * vertex.x + m10 * vertex.y + t.pos.x,
                                                   m01 * vertex.x + m11 * vertex.y + t.pos.y, vertex.u, vertex.v,
@@ -101,13 +99,23 @@ void Renderer::drawBatch(const RenderBatch& batch, const TransformMap& transform
     GL_CHECKED(glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(m_Ib.getCount()), GL_UNSIGNED_INT, nullptr));
 }
 
+Renderer::Turn Renderer::turnOf(float degrees)
+{
+    const float angle = degrees * kDegToRad;
+    return Turn{std::cos(angle), std::sin(angle)};
+}
+
 bool Renderer::isVisible(const Transform& t, types::Vec2 size, const Camera& camera)
+{
+    return isVisible(t, size, camera, turnOf(t.rot));
+}
+
+bool Renderer::isVisible(const Transform& t, types::Vec2 size, const Camera& camera, Turn turn)
 {
     const float hx = std::fabs(t.scale.x * size.x);
     const float hy = std::fabs(t.scale.y * size.y);
-    const float angle = t.rot * kDegToRad;
-    const float cosA = std::cos(angle);
-    const float sinA = std::sin(angle);
+    const float cosA = turn.cosA;
+    const float sinA = turn.sinA;
 
     const float cornersX[4] = {hx, -hx, -hx, hx};
     const float cornersY[4] = {hy, hy, -hy, -hy};

@@ -55,6 +55,15 @@ public:
     const std::vector<uint32_t>& getBatchIndices() const { return m_BatchIndices; }
 
 private:
+    struct Turn {
+        float cosA;
+        float sinA;
+    };
+    static Turn turnOf(float degrees);
+    // isVisible with the transform's turn already computed, so that drawing
+    // an object takes its sine and cosine once.
+    static bool isVisible(const Transform& transform, types::Vec2 size, const Camera& camera, Turn turn);
+
     MeshManager& m_Meshes;
     MaterialManager& m_Materials;
     std::vector<BatchVertex> m_BatchVertices;
