@@ -45,22 +45,24 @@ class Screen:
         """Writes the top-left width x height region as an RGB PNG."""
         width = width or self.width
         height = height or self.height
-        rows = bytearray()
-        for y in range(height):
-            rows.append(0)
-            for x in range(width):
-                rows.extend(self.pixel(x, y))
-        with open(path, "wb") as out:
-            out.write(b"\x89PNG\r\n\x1a\n")
-            _chunk(out, b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
-            _chunk(out, b"IDAT", zlib.compress(bytes(rows), 6))
-            _chunk(out, b"IEND", b"")
+        write_png(path, width, height,
+                  (b"".join(bytes(self.pixel(x, y)) for x in range(width)) for y in range(height)))
 
 
 def grab():
     """Reads the screen as it is now."""
     with open(screen_file(), "rb") as source:
         return Screen(source.read())
+
+
+def write_png(path, width, height, rows):
+    """Writes an 8-bit RGB PNG; rows yields width * 3 bytes per row, top first."""
+    raw = b"".join(b"\x00" + row for row in rows)
+    with open(path, "wb") as out:
+        out.write(b"\x89PNG\r\n\x1a\n")
+        _chunk(out, b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+        _chunk(out, b"IDAT", zlib.compress(raw, 6))
+        _chunk(out, b"IEND", b"")
 
 
 def _channel(value, mask):

@@ -137,23 +137,9 @@ def test_camera_follows_with_frame_rate_independent_smoothing(app, scene):
     assert camera.pos_v.x == stop
 
 
-def write_png(path, width, height, rgb):
-    """A solid RGB picture, written with the standard library only."""
-    import struct
-    import zlib
-
-    def chunk(kind, payload):
-        return struct.pack(">I", len(payload)) + kind + payload + struct.pack(">I", zlib.crc32(kind + payload))
-
-    rows = b"".join(b"\x00" + bytes(rgb) * width for _ in range(height))
-    data = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
-            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
-    path.write_bytes(data)
-    return str(path)
-
-
 def test_use_texture(app, scene, tmp_path):
-    green = write_png(tmp_path / "green.png", 4, 4, (0, 200, 0))
+    green = str(tmp_path / "green.png")
+    screen.write_png(green, 4, 4, [bytes((0, 200, 0)) * 4] * 4)
     textured = scene.spawn_object(-40, 0, 20, 20, TEXTURE, True, 0)
     plain = scene.spawn_object(40, 0, 20, 20, BASIC, False, 0)
     plain.set_color(1, 0, 0, 1)
