@@ -51,9 +51,8 @@ void VertexBuffer::unbind() const
 void VertexBuffer::update(const void* data, uint32_t size)
 {
     bind();
-    // Orphaning first lets the driver hand out fresh storage instead of
-    // waiting for draws that still read the old contents.
-    GL_CHECKED(glBufferData(GL_ARRAY_BUFFER, size, nullptr, GL_DYNAMIC_DRAW));
+    // One call: new storage (so the driver need not wait for draws still
+    // reading the old contents) filled with the data.
     GL_CHECKED(glBufferData(GL_ARRAY_BUFFER, size, data, GL_DYNAMIC_DRAW));
 }
 

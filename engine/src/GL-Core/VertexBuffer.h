@@ -23,7 +23,7 @@ public:
 
     void bind() const;
     void unbind() const;
-    // Orphans the old storage, then uploads size bytes (GL_DYNAMIC_DRAW).
+    // Replaces the storage with size bytes of data (GL_DYNAMIC_DRAW).
     void update(const void* data, uint32_t size);
     // Deletes the buffer while the context is alive; otherwise does nothing.
     void release();

@@ -161,7 +161,7 @@ void Application::render()
         Scene& scene = *m_ActiveScene;
         scene.updateCamera(viewWidth, viewHeight, static_cast<float>(m_DeltaTime));
         const BatchList batches = scene.buildBatches();
-        m_Context->m_Renderer.drawScene(batches, scene.m_Transforms, scene.m_Colors, scene.m_Camera);
+        m_Context->m_Renderer.drawScene(batches, scene.getSprites(), scene.m_Camera);
     }
 
     glfwSwapBuffers(m_Window);
