@@ -113,12 +113,17 @@ class Keyboard:
 
 
 @pytest.fixture
-def keyboard(vm, app):
-    if not os.environ.get("VELMORA_SCREEN_FILE") or not shutil.which("xdotool"):
-        pytest.skip("needs the private Xvfb of scripts/xvfb-run.py and xdotool")
-    board = Keyboard(vm, app, "velmora tests")
-    yield board
-    board.release_all()
+def keyboard(vm):
+    # A title of its own, so that the pointer goes over this very window.
+    title = "velmora input keys"
+    app = vm.Application(title, "@embed/Font/Default")
+    assert app.init(320, 240) == 0
+    try:
+        board = Keyboard(vm, app, title)
+        yield board
+        board.release_all()
+    finally:
+        app.quit()
 
 
 def states(vm, key):
