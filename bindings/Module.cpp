@@ -17,8 +17,11 @@ PYBIND11_MODULE(VELMORA_MODULE_NAME, m)
 
     m.attr("__doc__") = "Python bindings for the Velmora engine";
     registerVec2(m);
+    registerKey(m);
+    registerInputTrigger(m);
     registerCamera(m);
     registerObject(m);
     registerScene(m);
+    registerInputManager(m);
     registerApplication(m);
 }

@@ -4,6 +4,7 @@
 #include "Application.h"
 
 #include "GL-Core/GLCheck.h"
+#include "Input/InputManager.h"
 #include "World/Scene.h"
 #include "World/WorldContext.h"
 
@@ -91,8 +92,11 @@ int Application::init(int winWidth, int winHeight)
     GL_CHECKED(glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA));
     GL_CHECKED(glBlendEquation(GL_FUNC_ADD));
 
+    InputManager::buildKeyMap();
+
     makeContext();
 
+    glfwSetKeyCallback(m_Window, InputManager::onKeyEvent);
     glfwSwapInterval(1);
     m_Initialised = true;
     return 0;
@@ -144,6 +148,10 @@ bool Application::shouldClose() const
 void Application::render()
 {
     requireInitialised("render");
+
+    // The previous poll's presses and releases were the script's to read
+    // between the two frames; this frame starts without them.
+    InputManager::beginFrame();
 
     const double now = glfwGetTime();
     m_Now = now;
