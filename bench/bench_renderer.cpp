@@ -216,13 +216,14 @@ int main(int argc, char** argv)
     glad_glDrawElements = skipDraw;
 
     std::printf("Velmora renderer benchmark (engine only, draw calls skipped; per sprite per frame)\n");
-    // Memory first, while the process has not yet grown for other work.
-    printMemory();
     std::vector<int> counts;
     for (int i = 1; i < argc; ++i)
         counts.push_back(std::atoi(argv[i]));
-    if (counts.empty())
+    if (counts.empty()) {
+        // Memory first, while the process has not yet grown for other work.
+        printMemory();
         counts = {1000, 10000, 100000};
+    }
     for (int count : counts) {
         const int frames = count >= 100000 ? 30 : 200;
         const double reference = referenceNanosecondsPerSprite(count, frames);

@@ -28,6 +28,43 @@ IndexBuffer makeIndexBufferFor(const VertexArray& va)
     return IndexBuffer(nullptr, 0, GL_DYNAMIC_DRAW);
 }
 
+// The culling rectangle: the camera's band shrunk by the zoom.
+struct ViewBox {
+    float left, right, bottom, top;
+
+    static ViewBox of(const Camera& camera)
+    {
+        const float halfW = (camera.right - camera.left) * 0.5f / camera.zoomFactor;
+        const float halfH = (camera.top - camera.bottom) * 0.5f / camera.zoomFactor;
+        return ViewBox{camera.pos.x - halfW, camera.pos.x + halfW, camera.pos.y - halfH, camera.pos.y + halfH};
+    }
+};
+
+// The rotated box of the scaled half extents against the view; touching
+// counts. A NaN anywhere in the corners makes the object invisible. Inline,
+// branch-free apart from the result: it runs once per sprite per frame.
+inline bool boxIsVisible(const Transform& t, types::Vec2 size, const ViewBox& view, Turn turn)
+{
+    const float hx = std::fabs(t.scale.x * size.x);
+    const float hy = std::fabs(t.scale.y * size.y);
+    const float cornersX[4] = {hx, -hx, -hx, hx};
+    const float cornersY[4] = {hy, hy, -hy, -hy};
+    float minX = cornersX[0] * turn.cosA - cornersY[0] * turn.sinA + t.pos.x;
+    float minY = cornersX[0] * turn.sinA + cornersY[0] * turn.cosA + t.pos.y;
+    float maxX = minX, maxY = minY;
+    bool nan = minX != minX || minY != minY;
+    for (int i = 1; i < 4; ++i) {
+        const float x = cornersX[i] * turn.cosA - cornersY[i] * turn.sinA + t.pos.x;
+        const float y = cornersX[i] * turn.sinA + cornersY[i] * turn.cosA + t.pos.y;
+        nan |= x != x || y != y;
+        minX = x < minX ? x : minX;
+        maxX = x > maxX ? x : maxX;
+        minY = y < minY ? y : minY;
+        maxY = y > maxY ? y : maxY;
+    }
+    return !nan && maxX >= view.left && minX <= view.right && maxY >= view.bottom && minY <= view.top;
+}
+
 } // namespace
 
 Renderer::Renderer(MeshManager& meshes, MaterialManager& materials)
@@ -90,13 +127,14 @@ void Renderer::drawBatch(const RenderBatch& batch, const std::vector<Sprite>& sp
     m_IndexCount = 0;
     reserveStaging(std::size_t{batch.count} * 4, std::size_t{batch.count} * 6);
 
+    const ViewBox view = ViewBox::of(camera);
     const Sprite* const begin = sprites.data() + batch.first;
     const Sprite* const end = begin + batch.count;
     for (const Sprite* sprite = begin; sprite != end; ++sprite) {
         if (!sprite->alive)
             continue;
         const Transform& t = sprite->transform;
-        if (!isVisible(t, sprite->size, camera, sprite->turn))
+        if (!boxIsVisible(t, sprite->size, view, sprite->turn))
             continue;
         // translate * rotate * scale, applied as a 2D affine map: the vertex
         // is scaled, then rotated, then moved.
@@ -167,28 +205,7 @@ bool Renderer::isVisible(const Transform& t, types::Vec2 size, const Camera& cam
 
 bool Renderer::isVisible(const Transform& t, types::Vec2 size, const Camera& camera, Turn turn)
 {
-    const float hx = std::fabs(t.scale.x * size.x);
-    const float hy = std::fabs(t.scale.y * size.y);
-    const float cosA = turn.cosA;
-    const float sinA = turn.sinA;
-
-    const float cornersX[4] = {hx, -hx, -hx, hx};
-    const float cornersY[4] = {hy, hy, -hy, -hy};
-    float minX = 0.0f, maxX = 0.0f, minY = 0.0f, maxY = 0.0f;
-    for (int i = 0; i < 4; ++i) {
-        const float x = cornersX[i] * cosA - cornersY[i] * sinA + t.pos.x;
-        const float y = cornersX[i] * sinA + cornersY[i] * cosA + t.pos.y;
-        // NaN must survive into the extremes so that every comparison fails.
-        if (i == 0 || std::isnan(x) || x < minX) minX = x;
-        if (i == 0 || std::isnan(x) || x > maxX) maxX = x;
-        if (i == 0 || std::isnan(y) || y < minY) minY = y;
-        if (i == 0 || std::isnan(y) || y > maxY) maxY = y;
-    }
-
-    const float halfW = (camera.right - camera.left) * 0.5f / camera.zoomFactor;
-    const float halfH = (camera.top - camera.bottom) * 0.5f / camera.zoomFactor;
-    return maxX >= camera.pos.x - halfW && minX <= camera.pos.x + halfW && maxY >= camera.pos.y - halfH
-           && minY <= camera.pos.y + halfH;
+    return boxIsVisible(t, size, ViewBox::of(camera), turn);
 }
 
 void Renderer::shutdown()
