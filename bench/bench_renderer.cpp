@@ -31,13 +31,21 @@ using namespace velmora;
 
 namespace {
 
-void APIENTRY skipDraw(GLenum, GLsizei, GLenum, const void*) {}
+void APIENTRY skipDraw(GLenum, GLsizei, GLenum, const void*, GLint) {}
 
 using Clock = std::chrono::steady_clock;
 
 double millisecondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The median frame: a shared machine's other work lands in a few frames
+// and must not decide the figure.
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 double residentMegabytes()
@@ -81,7 +89,7 @@ double referenceNanosecondsPerSprite(int count, int frames)
     static const float ux[4] = {-1, 1, 1, -1}, uy[4] = {-1, -1, 1, 1}, uu[4] = {0, 1, 1, 0}, uv[4] = {0, 0, 1, 1};
     static const uint32_t quad[6] = {0, 1, 2, 2, 3, 0};
 
-    double total = 0.0;
+    std::vector<double> times;
     volatile float sink = 0.0f;
     for (int frame = 0; frame < frames + 2; ++frame) {
         for (auto& s : sprites)
@@ -117,9 +125,9 @@ double referenceNanosecondsPerSprite(int count, int frames)
         }
         sink = sink + vertices[written / 2].x;
         if (frame >= 2)
-            total += millisecondsSince(start);
+            times.push_back(millisecondsSince(start));
     }
-    return total / frames * 1e6 / count;
+    return median(times) * 1e6 / count;
 }
 
 // --- the engine ------------------------------------------------------------
@@ -138,7 +146,7 @@ double engineNanosecondsPerSprite(int count, int frames)
         sprites.back()->setColor(0.5f, 0.5f, 0.9f, 1.0f);
     }
 
-    double total = 0.0;
+    std::vector<double> times;
     for (int frame = 0; frame < frames + 2; ++frame) {
         for (auto& sprite : sprites)
             sprite->move(frame % 2 ? 0.05f : -0.05f, 0.0f);
@@ -148,10 +156,10 @@ double engineNanosecondsPerSprite(int count, int frames)
         context->m_Renderer.drawScene(batches, scene->getSprites(), scene->m_Camera);
         GL_CHECKED(glFinish());
         if (frame >= 2) // the first frames sort and grow the buffers
-            total += millisecondsSince(start);
+            times.push_back(millisecondsSince(start));
     }
     context->m_Renderer.shutdown();
-    return total / frames * 1e6 / count;
+    return median(times) * 1e6 / count;
 }
 
 void printMemory()
@@ -213,9 +221,9 @@ int main(int argc, char** argv)
         return 1;
     g_GLContextAlive = true;
     ++g_GLContextGeneration;
-    glad_glDrawElements = skipDraw;
+    glad_glDrawElementsBaseVertex = skipDraw;
 
-    std::printf("Velmora renderer benchmark (engine only, draw calls skipped; per sprite per frame)\n");
+    std::printf("Velmora renderer benchmark (engine only, draw calls skipped; per sprite, median frame)\n");
     std::vector<int> counts;
     for (int i = 1; i < argc; ++i)
         counts.push_back(std::atoi(argv[i]));

@@ -110,20 +110,20 @@ TEST_F(RendererTest, EmptyBatchMakesNoCallAndACulledBatchUploadsAndDrawsNothing)
     }
     {
         GLSpy<&glad_glUseProgram> binds;
-        GLSpy<&glad_glBufferData> uploads;
-        GLSpy<&glad_glDrawElements> draws;
+        GLSpy<&glad_glMapBufferRange> uploads;
+        GLSpy<&glad_glDrawElementsBaseVertex> draws;
         context->m_Renderer.drawScene(batches, scene->getSprites(), camera);
         EXPECT_EQ(binds.calls(), 1);
         EXPECT_EQ(uploads.calls(), 0);
         EXPECT_EQ(draws.calls(), 0);
     }
-    // Once visible, one batch is one upload of each buffer and one draw.
+    // Once visible, one batch is one write of each buffer and one draw.
     far->moveTo(0, 0);
     {
-        GLSpy<&glad_glBufferData> uploads;
-        GLSpy<&glad_glDrawElements> draws;
+        GLSpy<&glad_glMapBufferRange> uploads;
+        GLSpy<&glad_glDrawElementsBaseVertex> draws;
         context->m_Renderer.drawScene(scene->buildBatches(), scene->getSprites(), camera);
-        EXPECT_EQ(uploads.calls(), 2); // vertices + indices, one call each
+        EXPECT_EQ(uploads.calls(), 2); // vertices + indices
         EXPECT_EQ(draws.calls(), 1);
     }
 }

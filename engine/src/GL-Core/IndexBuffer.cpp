@@ -5,6 +5,7 @@
 
 #include "GLCheck.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace velmora {
@@ -31,12 +32,15 @@ IndexBuffer::IndexBuffer(const uint32_t* data, uint32_t count, uint32_t usage) :
     m_RendererID = GLName(name, deleteBuffer);
     GL_CHECKED(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_RendererID));
     GL_CHECKED(glBufferData(GL_ELEMENT_ARRAY_BUFFER, indexBytes(count), data, usage));
+    m_Capacity = count;
 }
 
 IndexBuffer::IndexBuffer(IndexBuffer&& other) noexcept
-    : m_RendererID(std::move(other.m_RendererID)), m_Count(other.m_Count), m_Usage(other.m_Usage)
+    : m_RendererID(std::move(other.m_RendererID)), m_Count(other.m_Count), m_Usage(other.m_Usage),
+      m_Capacity(other.m_Capacity)
 {
     other.m_Count = 0;
+    other.m_Capacity = 0;
 }
 
 IndexBuffer& IndexBuffer::operator=(IndexBuffer&& other) noexcept
@@ -45,7 +49,9 @@ IndexBuffer& IndexBuffer::operator=(IndexBuffer&& other) noexcept
         m_RendererID = std::move(other.m_RendererID);
         m_Count = other.m_Count;
         m_Usage = other.m_Usage;
+        m_Capacity = other.m_Capacity;
         other.m_Count = 0;
+        other.m_Capacity = 0;
     }
     return *this;
 }
@@ -66,6 +72,28 @@ void IndexBuffer::update(const uint32_t* data, uint32_t count)
     // The element buffer binding belongs to whichever vertex array is bound.
     bind();
     GL_CHECKED(glBufferData(GL_ELEMENT_ARRAY_BUFFER, indexBytes(count), data, m_Usage));
+    m_Capacity = count;
+}
+
+void IndexBuffer::orphan(uint32_t count)
+{
+    bind();
+    GL_CHECKED(glBufferData(GL_ELEMENT_ARRAY_BUFFER, indexBytes(count), nullptr, m_Usage));
+    m_Capacity = count;
+}
+
+uint32_t* IndexBuffer::mapRange(uint32_t first, uint32_t count)
+{
+    bind();
+    void* data = nullptr;
+    GL_CHECKED(data = glMapBufferRange(GL_ELEMENT_ARRAY_BUFFER, indexBytes(first), indexBytes(count),
+                                       GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT));
+    return static_cast<uint32_t*>(data);
+}
+
+void IndexBuffer::unmap()
+{
+    GL_CHECKED(glUnmapBuffer(GL_ELEMENT_ARRAY_BUFFER));
 }
 
 void IndexBuffer::release()

@@ -25,6 +25,13 @@ public:
     void bind() const;
     void unbind() const;
     void update(const uint32_t* data, uint32_t count);
+    // As VertexBuffer's, in indices; binding the buffer attaches it to the
+    // bound vertex array.
+    void orphan(uint32_t count);
+    uint32_t* mapRange(uint32_t first, uint32_t count);
+    void unmap();
+    uint32_t getCapacity() const { return m_Capacity; }
+    void setCount(uint32_t count) { m_Count = count; }
     void release();
 
     uint32_t getCount() const { return m_Count; }
@@ -35,6 +42,7 @@ private:
     GLName m_RendererID;
     uint32_t m_Count = 0;
     uint32_t m_Usage = 0;
+    uint32_t m_Capacity = 0; // indices of storage
 };
 
 } // namespace velmora

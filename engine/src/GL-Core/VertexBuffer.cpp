@@ -5,6 +5,9 @@
 
 #include "GLCheck.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace velmora {
 
 namespace {
@@ -23,6 +26,7 @@ VertexBuffer::VertexBuffer(const void* data, uint32_t size, uint32_t usage)
     m_RendererID = GLName(name, deleteBuffer);
     GL_CHECKED(glBindBuffer(GL_ARRAY_BUFFER, m_RendererID));
     GL_CHECKED(glBufferData(GL_ARRAY_BUFFER, size, data, usage));
+    m_Capacity = size;
 }
 
 void VertexBuffer::bind() const
@@ -41,6 +45,28 @@ void VertexBuffer::update(const void* data, uint32_t size)
     // One call: new storage (so the driver need not wait for draws still
     // reading the old contents) filled with the data.
     GL_CHECKED(glBufferData(GL_ARRAY_BUFFER, size, data, GL_DYNAMIC_DRAW));
+    m_Capacity = size;
+}
+
+void VertexBuffer::orphan(uint32_t size)
+{
+    bind();
+    GL_CHECKED(glBufferData(GL_ARRAY_BUFFER, size, nullptr, GL_DYNAMIC_DRAW));
+    m_Capacity = size;
+}
+
+void* VertexBuffer::mapRange(uint32_t offset, uint32_t size)
+{
+    bind();
+    void* data = nullptr;
+    GL_CHECKED(data = glMapBufferRange(GL_ARRAY_BUFFER, offset, size,
+                                       GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT));
+    return data;
+}
+
+void VertexBuffer::unmap()
+{
+    GL_CHECKED(glUnmapBuffer(GL_ARRAY_BUFFER));
 }
 
 void VertexBuffer::release()

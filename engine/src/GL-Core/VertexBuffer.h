@@ -26,6 +26,14 @@ public:
     void unbind() const;
     // Replaces the storage with size bytes of data (GL_DYNAMIC_DRAW).
     void update(const void* data, uint32_t size);
+    // New storage of `size` bytes; draws already queued keep the old one.
+    void orphan(uint32_t size);
+    // Maps bytes [offset, offset + size) for writing without waiting for
+    // queued draws: the caller writes only where none of them reads (past
+    // what they use, or after orphan()). Null when the driver refuses.
+    void* mapRange(uint32_t offset, uint32_t size);
+    void unmap();
+    uint32_t getCapacity() const { return m_Capacity; }
     // Deletes the buffer while the context is alive; otherwise does nothing.
     void release();
 
@@ -33,6 +41,7 @@ public:
 
 private:
     GLName m_RendererID;
+    uint32_t m_Capacity = 0; // bytes of storage
 };
 
 } // namespace velmora

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace velmora {
 
@@ -125,11 +126,20 @@ void Renderer::drawBatch(const RenderBatch& batch, const std::vector<Sprite>& sp
 {
     m_VertexCount = 0;
     m_IndexCount = 0;
-    reserveStaging(std::size_t{batch.count} * 4, std::size_t{batch.count} * 6);
-
     const ViewBox view = ViewBox::of(camera);
     const Sprite* const begin = sprites.data() + batch.first;
     const Sprite* const end = begin + batch.count;
+
+    // Quads (four vertices, six indices) are written straight into the
+    // mapped buffers, mapped at the first visible one with room for all. A
+    // batch with other meshes is built in the staging arrays and copied in.
+    bool staged = !batch.quadsOnly;
+    bool mapped = false;
+    BatchVertex* vertices = nullptr;
+    uint32_t* indices = nullptr;
+    if (staged)
+        reserveStaging(std::size_t{batch.count} * 4, std::size_t{batch.count} * 6);
+
     for (const Sprite* sprite = begin; sprite != end; ++sprite) {
         if (!sprite->alive)
             continue;
@@ -141,35 +151,103 @@ void Renderer::drawBatch(const RenderBatch& batch, const std::vector<Sprite>& sp
         const float m00 = sprite->turn.cosA * t.scale.x, m01 = sprite->turn.sinA * t.scale.x;
         const float m10 = -sprite->turn.sinA * t.scale.y, m11 = sprite->turn.cosA * t.scale.y;
         if (sprite->shape != MeshShape::Quad) {
-            appendMesh(*sprite, m00, m01, m10, m11);
+            if (staged) {
+                appendMesh(*sprite, m00, m01, m10, m11);
+                vertices = nullptr; // the staging may have moved
+            }
             continue;
+        }
+        if (!vertices) {
+            if (!staged && !mapped) {
+                mapped = mapStream(std::size_t{batch.count} * 4, std::size_t{batch.count} * 6, vertices, indices);
+                if (!mapped) {
+                    staged = true;
+                    reserveStaging(std::size_t{batch.count} * 4, std::size_t{batch.count} * 6);
+                }
+            }
+            if (staged) {
+                vertices = m_BatchVertices.data();
+                indices = m_BatchIndices.data();
+            }
         }
 
         const Color& c = sprite->color;
         const uint32_t base = static_cast<uint32_t>(m_VertexCount);
-        BatchVertex* out = m_BatchVertices.data() + m_VertexCount;
+        BatchVertex* out = vertices + m_VertexCount;
         for (int k = 0; k < 4; ++k) {
             const float x = kQuadX[k] * sprite->size.x;
             const float y = kQuadY[k] * sprite->size.y;
             out[k] = BatchVertex{m00 * x + m10 * y + t.pos.x, m01 * x + m11 * y + t.pos.y, kQuadU[k], kQuadV[k],
                                  c.r, c.g, c.b, c.a};
         }
-        uint32_t* indices = m_BatchIndices.data() + m_IndexCount;
+        uint32_t* outIndices = indices + m_IndexCount;
         for (int k = 0; k < 6; ++k)
-            indices[k] = base + kQuadIndices[k];
+            outIndices[k] = base + kQuadIndices[k];
         m_VertexCount += 4;
         m_IndexCount += 6;
     }
 
-    if (m_VertexCount == 0 || m_IndexCount == 0)
+    if (staged && m_VertexCount > 0 && m_IndexCount > 0) {
+        mapped = mapStream(m_VertexCount, m_IndexCount, vertices, indices);
+        if (mapped) {
+            std::memcpy(vertices, m_BatchVertices.data(), m_VertexCount * sizeof(BatchVertex));
+            std::memcpy(indices, m_BatchIndices.data(), m_IndexCount * sizeof(uint32_t));
+        }
+    }
+    if (!mapped) {
+        m_VertexCount = 0;
+        m_IndexCount = 0;
         return;
+    }
+    m_Vb.unmap();
+    m_Ib.unmap();
+    m_Ib.setCount(static_cast<uint32_t>(m_IndexCount));
+    if (m_IndexCount > 0) {
+        const void* firstIndex = reinterpret_cast<const void*>(m_IndexFirst * sizeof(uint32_t));
+        GL_CHECKED(glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(m_IndexCount), GL_UNSIGNED_INT,
+                                            firstIndex, static_cast<GLint>(m_VertexFirst)));
+    }
+    m_VertexCursor = m_VertexFirst + m_VertexCount;
+    m_IndexCursor = m_IndexFirst + m_IndexCount;
+}
 
-    // Our vertex array first: the index upload binds the element buffer into
-    // whichever vertex array is bound.
+bool Renderer::mapStream(std::size_t vertexCount, std::size_t indexCount, BatchVertex*& vertices, uint32_t*& indices)
+{
+    vertices = nullptr;
+    indices = nullptr;
+    // Sizes OpenGL cannot take (over 2 GB) are not drawn.
+    constexpr std::size_t kMaxBytes = 0x7FFFFFFFu;
+    if (vertexCount * 2 > kMaxBytes / sizeof(BatchVertex) || indexCount * 2 > kMaxBytes / sizeof(uint32_t))
+        return false;
+
+    // Our vertex array first: binding the index buffer attaches it to the
+    // vertex array that is bound.
     m_Va.bind();
-    m_Vb.update(m_BatchVertices.data(), static_cast<uint32_t>(m_VertexCount * sizeof(BatchVertex)));
-    m_Ib.update(m_BatchIndices.data(), static_cast<uint32_t>(m_IndexCount));
-    GL_CHECKED(glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(m_Ib.getCount()), GL_UNSIGNED_INT, nullptr));
+    if (m_VertexCursor + vertexCount > m_VertexCapacity || m_IndexCursor + indexCount > m_IndexCapacity) {
+        // Start over in fresh storage, with room for this batch twice over;
+        // the draws already queued keep reading the old storage.
+        m_VertexCapacity = std::max(m_VertexCapacity, vertexCount * 2);
+        m_IndexCapacity = std::max(m_IndexCapacity, indexCount * 2);
+        m_Vb.orphan(static_cast<uint32_t>(m_VertexCapacity * sizeof(BatchVertex)));
+        m_Ib.orphan(static_cast<uint32_t>(m_IndexCapacity));
+        m_VertexCursor = 0;
+        m_IndexCursor = 0;
+    }
+    m_VertexFirst = m_VertexCursor;
+    m_IndexFirst = m_IndexCursor;
+    // Past the cursors no queued draw reads: no need to wait for them.
+    vertices = static_cast<BatchVertex*>(m_Vb.mapRange(static_cast<uint32_t>(m_VertexFirst * sizeof(BatchVertex)),
+                                                       static_cast<uint32_t>(vertexCount * sizeof(BatchVertex))));
+    if (vertices)
+        indices = m_Ib.mapRange(static_cast<uint32_t>(m_IndexFirst), static_cast<uint32_t>(indexCount));
+    if (vertices && indices)
+        return true;
+    // The driver refused: nothing of this batch is drawn.
+    if (vertices)
+        m_Vb.unmap();
+    vertices = nullptr;
+    indices = nullptr;
+    return false;
 }
 
 void Renderer::appendMesh(const Sprite& sprite, float m00, float m01, float m10, float m11)
@@ -190,12 +268,25 @@ void Renderer::appendMesh(const Sprite& sprite, float m00, float m01, float m10,
 
 std::vector<BatchVertex> Renderer::getBatchVertices() const
 {
-    return {m_BatchVertices.begin(), m_BatchVertices.begin() + static_cast<std::ptrdiff_t>(m_VertexCount)};
+    std::vector<BatchVertex> vertices(m_VertexCount);
+    if (m_VertexCount > 0) {
+        m_Vb.bind();
+        GL_CHECKED(glGetBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(m_VertexFirst * sizeof(BatchVertex)),
+                                      static_cast<GLsizeiptr>(m_VertexCount * sizeof(BatchVertex)), vertices.data()));
+    }
+    return vertices;
 }
 
 std::vector<uint32_t> Renderer::getBatchIndices() const
 {
-    return {m_BatchIndices.begin(), m_BatchIndices.begin() + static_cast<std::ptrdiff_t>(m_IndexCount)};
+    std::vector<uint32_t> indices(m_IndexCount);
+    if (m_IndexCount > 0) {
+        m_Va.bind();
+        m_Ib.bind();
+        GL_CHECKED(glGetBufferSubData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLintptr>(m_IndexFirst * sizeof(uint32_t)),
+                                      static_cast<GLsizeiptr>(m_IndexCount * sizeof(uint32_t)), indices.data()));
+    }
+    return indices;
 }
 
 bool Renderer::isVisible(const Transform& t, types::Vec2 size, const Camera& camera)
@@ -220,6 +311,8 @@ void Renderer::shutdown()
     std::vector<uint32_t>().swap(m_BatchIndices);
     m_VertexCount = 0;
     m_IndexCount = 0;
+    m_VertexCapacity = m_IndexCapacity = 0;
+    m_VertexCursor = m_IndexCursor = 0;
     m_Materials.clear();
     m_Meshes.clear();
 }

@@ -1,11 +1,12 @@
 // ---------------------------------------------------------------------------
 // Velmora :: Intermediate :: Renderer
 //
-// Draws a scene's batches: per batch one shader, one texture, one upload of
+// Draws a scene's batches: per batch one shader, one texture, the
 // CPU-transformed vertices and indices and one indexed draw call. Objects
-// outside the camera's view are skipped before any vertex is written. The
-// vertices and indices go straight into staging arrays that only ever grow,
-// and each array is uploaded with a single call.
+// outside the camera's view are skipped before any vertex is written.
+// Quads are written straight into the mapped vertex and index buffers, which
+// are filled as streams (see mapStream); other meshes are built in staging
+// arrays that only ever grow and copied in.
 // ---------------------------------------------------------------------------
 #pragma once
 
@@ -60,6 +61,10 @@ private:
     void reserveStaging(std::size_t vertices, std::size_t indices);
     // Objects whose mesh is not a quad: their vertices come from the mesh.
     void appendMesh(const Sprite& sprite, float m00, float m01, float m10, float m11);
+    // Maps room for the counts at the buffers' cursors (starting over in
+    // fresh storage when they do not fit); false, with nothing mapped, when
+    // the driver refuses or the sizes are beyond OpenGL.
+    bool mapStream(std::size_t vertexCount, std::size_t indexCount, BatchVertex*& vertices, uint32_t*& indices);
 
     MeshManager& m_Meshes;
     MaterialManager& m_Materials;
@@ -67,6 +72,11 @@ private:
     std::vector<uint32_t> m_BatchIndices;     // staging; the first m_IndexCount are this batch's
     std::size_t m_VertexCount = 0;
     std::size_t m_IndexCount = 0;
+    // The buffers are filled front to back, batch after batch, and orphaned
+    // when full, so a batch never waits for the draws queued before it.
+    std::size_t m_VertexCapacity = 0, m_IndexCapacity = 0;
+    std::size_t m_VertexCursor = 0, m_IndexCursor = 0;
+    std::size_t m_VertexFirst = 0, m_IndexFirst = 0; // where the latest batch went
     VertexArray m_Va;
     VertexBuffer m_Vb;
     IndexBuffer m_Ib;

@@ -73,6 +73,7 @@ struct RenderBatch {
     BatchKey key;
     uint32_t first = 0;
     uint32_t count = 0;
+    bool quadsOnly = true; // every mesh of the run is a quad
 };
 
 // A view of the batches a scene built for this frame; the storage behind it

@@ -194,8 +194,9 @@ void Scene::rebuildBatches()
     for (std::size_t i = 0; i < m_SortedCount; ++i) {
         const BatchKey& key = m_Sprites[i].key;
         if (m_Batches.empty() || m_Batches.back().key != key)
-            m_Batches.push_back(RenderBatch{key, static_cast<uint32_t>(i), 0});
+            m_Batches.push_back(RenderBatch{key, static_cast<uint32_t>(i), 0, true});
         ++m_Batches.back().count;
+        m_Batches.back().quadsOnly &= m_Sprites[i].shape == MeshShape::Quad;
     }
 }
 
