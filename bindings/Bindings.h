@@ -14,9 +14,13 @@ namespace velmora::bindings {
 namespace py = pybind11;
 
 void registerVec2(py::module_& m);
+void registerAnchor(py::module_& m);
 void registerCamera(py::module_& m);
 void registerObject(py::module_& m);
 void registerScene(py::module_& m);
+void registerTextObject(py::module_& m);
+void registerText(py::module_& m);
+void registerUIManager(py::module_& m);
 void registerApplication(py::module_& m);
 
 } // namespace velmora::bindings

@@ -17,8 +17,12 @@ PYBIND11_MODULE(VELMORA_MODULE_NAME, m)
 
     m.attr("__doc__") = "Python bindings for the Velmora engine";
     registerVec2(m);
+    registerAnchor(m);
     registerCamera(m);
     registerObject(m);
     registerScene(m);
+    registerTextObject(m);
+    registerText(m);
+    registerUIManager(m);
     registerApplication(m);
 }

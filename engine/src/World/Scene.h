@@ -1,7 +1,7 @@
 // ---------------------------------------------------------------------------
 // Velmora :: World :: Scene
 //
-// One world: sprite objects, one camera. The scene keeps one registry per
+// One world: sprite objects, world texts, one camera. The scene keeps one registry per
 // component keyed by object id; the Object handed to Python is just (weak
 // scene, id). Once per frame the active scene updates its camera and hands
 // the renderer its draw batches.
@@ -10,9 +10,11 @@
 
 #include "World/Camera.h"
 #include "World/Records.h"
+#include "World/TextObject.h"
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -50,6 +52,13 @@ public:
     void updateCamera(float viewWidth, float viewHeight, float dt);
     void clear();
 
+    // World texts: their own id counter and registries, apart from sprites.
+    std::shared_ptr<TextObject> spawnTextObject(float posX, float posY, const std::string& text, float scale);
+    // Keyed lookup; std::out_of_range once the scene was cleared.
+    TextRecord& getTextRecord(uint32_t id) { return m_TextRecords.at(id); }
+    // Copies of every world text, for this frame's drawing.
+    std::vector<TextRecord> collectTexts() const;
+
     Camera& getCamera() { return m_Camera; }
     WorldContext& getContext() { return *m_Context; }
 
@@ -73,6 +82,10 @@ private:
     // this frame's.
     std::vector<RenderBatch> m_Batches;
     std::size_t m_BatchCount = 0;
+
+    int32_t m_NextTextObjectIndex = 1;
+    std::unordered_map<uint32_t, std::shared_ptr<TextObject>> m_TextObjects;
+    std::unordered_map<uint32_t, TextRecord> m_TextRecords;
 };
 
 } // namespace velmora
