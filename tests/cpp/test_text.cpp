@@ -271,8 +271,8 @@ TEST_F(TextTest, GlyphQuadsAtFactorOneAreTheAtlasBitmapsOnTheBaseline)
     for (std::size_t i = 0; i < plain.size(); ++i)
         EXPECT_EQ(noisy[i].x, plain[i].x);
     renderer().drawGlyphRun("A B", 0, 0, 0.5f, spaced);
-    ASSERT_EQ(spaced.size(), 18u);
-    EXPECT_EQ(spaced[12].x, plain[6].x + glyph(' ').advance * 0.5f);
+    ASSERT_EQ(spaced.size(), 12u); // the space covers no pixel
+    EXPECT_EQ(spaced[6].x, plain[6].x + glyph(' ').advance * 0.5f);
 }
 
 // Sprites and texts in one frame, twice, as Application draws them.

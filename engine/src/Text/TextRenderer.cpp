@@ -253,6 +253,11 @@ std::size_t TextRenderer::drawGlyphRun(const std::string& text, float x, float y
         if (found == m_Font.glyphs.end())
             continue;
         const Glyph& g = found->second;
+        if (g.width == 0 || g.height == 0) {
+            // A space: no pixels to cover, only the pen moves.
+            pen += static_cast<float>(g.advance) * factor;
+            continue;
+        }
         const float left = pen + static_cast<float>(g.bearingX) * factor;
         const float bottom = y - static_cast<float>(g.height - g.bearingY) * factor;
         const float top = bottom + static_cast<float>(g.height) * factor;

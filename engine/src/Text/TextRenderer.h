@@ -70,7 +70,8 @@ public:
 
     // Appends the quads of one string (six vertices per glyph) with the
     // baseline starting at (x, y); bytes without a glyph are skipped and do
-    // not move the pen. Returns the number of vertices appended.
+    // not move the pen; a glyph without pixels (the space) only moves it.
+    // Returns the number of vertices appended.
     std::size_t drawGlyphRun(const std::string& text, float x, float y, float factor,
                              std::vector<TextVertex>& out) const;
 
