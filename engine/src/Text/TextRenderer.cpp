@@ -315,10 +315,8 @@ void TextRenderer::uploadVertices()
         return;
     GL_CHECKED(glBindVertexArray(m_Vao));
     GL_CHECKED(glBindBuffer(GL_ARRAY_BUFFER, m_Vbo));
-    if (bytes > m_VboCapacity) {
-        while (m_VboCapacity < bytes)
-            m_VboCapacity *= 2;
-    }
+    if (bytes > m_VboCapacity)
+        m_VboCapacity = std::max(bytes, m_VboCapacity * 2);
     GL_CHECKED(glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_VboCapacity), nullptr, GL_DYNAMIC_DRAW));
     GL_CHECKED(glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), m_Vertices.data()));
 }

@@ -16,6 +16,7 @@
 
 #include <glm/mat4x4.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -107,7 +108,7 @@ private:
     Shader m_Shader;
     uint32_t m_Vao = 0;
     uint32_t m_Vbo = 0;
-    uint32_t m_VboCapacity = 0; // bytes allocated for m_Vbo
+    std::size_t m_VboCapacity = 0; // bytes allocated for m_Vbo
     uint32_t m_ContextGeneration = 0; // the context the GL names belong to
     uint32_t m_LastDrawCalls = 0;
     // Reused from frame to frame.
