@@ -23,6 +23,7 @@
 #include <GLFW/glfw3.h>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -64,11 +65,14 @@ struct Figure {
     double drawCalls = 0.0;
 };
 
-// Runs frame() kWarmup + kFrames times; the mean of the timed frames.
+// Runs frame() kWarmup + kFrames times: the median time of the timed frames
+// (the machine is shared; the median shrugs off a neighbour's burst) and the
+// mean number of draw calls.
 template <typename Frame>
 Figure measureOnce(Frame&& frame)
 {
     Figure figure;
+    std::vector<double> times;
     for (int i = 0; i < kWarmup + kFrames; ++i) {
         GL_CHECKED(glClear(GL_COLOR_BUFFER_BIT));
         GL_CHECKED(glFinish());
@@ -78,11 +82,12 @@ Figure measureOnce(Frame&& frame)
         GL_CHECKED(glFinish());
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         if (i >= kWarmup) {
-            figure.ms += ms;
+            times.push_back(ms);
             figure.drawCalls += static_cast<double>(g_DrawCalls - callsBefore);
         }
     }
-    figure.ms /= kFrames;
+    std::sort(times.begin(), times.end());
+    figure.ms = times[times.size() / 2];
     figure.drawCalls /= kFrames;
     return figure;
 }
@@ -226,7 +231,7 @@ int main()
         });
 
         std::printf("Velmora text benchmark (%d x %d, %d UI texts of 40 characters changed every frame + %d world "
-                    "labels, %zu characters; mean of %d frames)\n",
+                    "labels, %zu characters; median of %d frames)\n",
                     kWidth, kHeight, kTexts, kTexts, characters, kFrames);
         print("text pass (one upload, one draw per string)", textPass);
         print("reference: same quads, one draw per glyph", perCharacter);

@@ -1,7 +1,7 @@
 """Text benchmark: 200 UI texts of 40 characters, all changed from Python
 every frame, plus 200 world labels, in an 800 x 600 window.
 
-Prints the mean milliseconds per frame of the Python set_text calls and of
+Prints the median milliseconds per frame of the Python set_text calls and of
 render(), beside two references measured in the same run: render() of an
 empty scene and render() of 8 000 sprites. Then runs the engine-only text
 benchmark (bench_text.cpp) for the draw calls per frame, which Python cannot
@@ -10,6 +10,7 @@ is the CPU here too).
 """
 import importlib
 import os
+import statistics
 import subprocess
 import sys
 import time
@@ -27,8 +28,9 @@ def forty_characters(index, frame):
 
 
 def timed_frames(app, before_render=None):
-    """Mean ms per frame of before_render(frame) and of render()."""
-    python_total = render_total = 0.0
+    """Median ms per frame of before_render(frame) and of render() (the
+    machine is shared; the median shrugs off a neighbour's burst)."""
+    python_times, render_times = [], []
     for frame in range(WARMUP + FRAMES):
         start = time.perf_counter()
         if before_render:
@@ -37,9 +39,9 @@ def timed_frames(app, before_render=None):
         app.render()
         rendered = time.perf_counter()
         if frame >= WARMUP:
-            python_total += changed - start
-            render_total += rendered - changed
-    return python_total / FRAMES * 1000, render_total / FRAMES * 1000
+            python_times.append((changed - start) * 1000)
+            render_times.append((rendered - changed) * 1000)
+    return statistics.median(python_times), statistics.median(render_times)
 
 
 def new_app():
@@ -86,7 +88,7 @@ def sprite_frames(count):
 
 def main():
     print("Velmora text benchmark, Python %d.%d (800 x 600, %d UI texts of 40 characters changed every frame"
-          " + %d world labels; mean of %d frames)" % (sys.version_info[:2] + (TEXTS, TEXTS, FRAMES)))
+          " + %d world labels; median of %d frames)" % (sys.version_info[:2] + (TEXTS, TEXTS, FRAMES)))
     python_ms, render_ms = text_frames()
     _, empty_ms = sprite_frames(0)
     _, sprites_ms = sprite_frames(8000)
