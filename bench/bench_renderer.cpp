@@ -4,7 +4,11 @@
 // N sprites in one scene; per frame: batch building, culling, the CPU
 // transform and the buffer uploads, timed without the rasteriser (the draw
 // call is swapped for a no-op, since with Mesa's software renderer the
-// "GPU" is this machine's CPU too). Prints the mean per frame and per sprite.
+// "GPU" is this machine's CPU too). Beside it, in the same process, a bare
+// loop doing the same per-sprite work on a plain array: cull, scale and
+// rotate four corners, write four 32-byte vertices and six indices into a
+// preallocated array. Then the engine's memory per live sprite and the
+// resident set over rounds of spawning and killing.
 // ---------------------------------------------------------------------------
 #include "GL-Core/GLCheck.h"
 #include "World/Object.h"
@@ -13,6 +17,7 @@
 
 #include <GLFW/glfw3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -20,56 +25,173 @@
 #include <memory>
 #include <vector>
 
+#include <unistd.h>
+
 using namespace velmora;
 
 namespace {
 
 void APIENTRY skipDraw(GLenum, GLsizei, GLenum, const void*) {}
 
-double millisecondsSince(std::chrono::steady_clock::time_point start)
+using Clock = std::chrono::steady_clock;
+
+double millisecondsSince(Clock::time_point start)
 {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-void run(int count, int frames)
+double residentMegabytes()
+{
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+types::Vec2 gridPosition(int i, int count)
+{
+    // All inside the view, so nothing is culled.
+    const int side = static_cast<int>(std::ceil(std::sqrt(count)));
+    return {static_cast<float>(i % side) / side * 260.0f - 130.0f, static_cast<float>(i / side) / side * 190.0f - 95.0f};
+}
+
+// --- the reference: the same work on a plain array ------------------------
+
+struct PlainSprite {
+    float x, y, cosA, sinA, sx, sy, hx, hy, r, g, b, a;
+};
+
+struct PlainVertex {
+    float x, y, u, v, r, g, b, a;
+};
+
+double referenceNanosecondsPerSprite(int count, int frames)
+{
+    std::vector<PlainSprite> sprites(count);
+    for (int i = 0; i < count; ++i) {
+        const types::Vec2 p = gridPosition(i, count);
+        sprites[i] = PlainSprite{p.x, p.y, 1.0f, 0.0f, 1.0f, 1.0f, 1.5f, 1.5f, 0.5f, 0.5f, 0.9f, 1.0f};
+    }
+    std::vector<PlainVertex> vertices(static_cast<std::size_t>(count) * 4);
+    std::vector<uint32_t> indices(static_cast<std::size_t>(count) * 6);
+    const float camX = 0.0f, camY = 0.0f, halfW = 133.33f, halfH = 100.0f;
+    static const float ux[4] = {-1, 1, 1, -1}, uy[4] = {-1, -1, 1, 1}, uu[4] = {0, 1, 1, 0}, uv[4] = {0, 0, 1, 1};
+    static const uint32_t quad[6] = {0, 1, 2, 2, 3, 0};
+
+    double total = 0.0;
+    volatile float sink = 0.0f;
+    for (int frame = 0; frame < frames + 2; ++frame) {
+        for (auto& s : sprites)
+            s.x += frame % 2 ? 0.05f : -0.05f;
+        const auto start = Clock::now();
+        uint32_t written = 0;
+        PlainVertex* out = vertices.data();
+        uint32_t* idx = indices.data();
+        for (const PlainSprite& s : sprites) {
+            const float hx = std::fabs(s.sx * s.hx), hy = std::fabs(s.sy * s.hy);
+            float minX = 0, maxX = 0, minY = 0, maxY = 0;
+            const float cx[4] = {hx, -hx, -hx, hx}, cy[4] = {hy, hy, -hy, -hy};
+            for (int k = 0; k < 4; ++k) {
+                const float x = cx[k] * s.cosA - cy[k] * s.sinA + s.x;
+                const float y = cx[k] * s.sinA + cy[k] * s.cosA + s.y;
+                minX = k == 0 ? x : std::min(minX, x);
+                maxX = k == 0 ? x : std::max(maxX, x);
+                minY = k == 0 ? y : std::min(minY, y);
+                maxY = k == 0 ? y : std::max(maxY, y);
+            }
+            if (!(maxX >= camX - halfW && minX <= camX + halfW && maxY >= camY - halfH && minY <= camY + halfH))
+                continue;
+            const float m00 = s.cosA * s.sx, m01 = s.sinA * s.sx, m10 = -s.sinA * s.sy, m11 = s.cosA * s.sy;
+            for (int k = 0; k < 4; ++k) {
+                const float x = ux[k] * s.hx, y = uy[k] * s.hy;
+                out[k] = PlainVertex{m00 * x + m10 * y + s.x, m01 * x + m11 * y + s.y, uu[k], uv[k], s.r, s.g, s.b, s.a};
+            }
+            for (int k = 0; k < 6; ++k)
+                idx[k] = written + quad[k];
+            out += 4;
+            idx += 6;
+            written += 4;
+        }
+        sink = sink + vertices[written / 2].x;
+        if (frame >= 2)
+            total += millisecondsSince(start);
+    }
+    return total / frames * 1e6 / count;
+}
+
+// --- the engine ------------------------------------------------------------
+
+double engineNanosecondsPerSprite(int count, int frames)
 {
     auto context = std::make_shared<WorldContext>();
     context->m_Materials.loadNoTexture();
     auto scene = std::make_shared<Scene>(context, 0);
-
     const MeshAsset asset = makeQuadAsset(1.5f, 1.5f);
     const MaterialDesc desc = makeSpriteMaterial("@embed/Shaders/Basic", false);
 
-    const int side = static_cast<int>(std::ceil(std::sqrt(count)));
     std::vector<std::shared_ptr<Object>> sprites;
     for (int i = 0; i < count; ++i) {
-        const float x = static_cast<float>(i % side) / side * 260.0f - 130.0f;
-        const float y = static_cast<float>(i / side) / side * 190.0f - 95.0f;
-        sprites.push_back(scene->spawnObject(asset, desc, {x, y}, i % 3));
+        sprites.push_back(scene->spawnObject(asset, desc, gridPosition(i, count), i % 3));
         sprites.back()->setColor(0.5f, 0.5f, 0.9f, 1.0f);
     }
 
-    double batchMs = 0.0, drawMs = 0.0;
+    double total = 0.0;
     for (int frame = 0; frame < frames + 2; ++frame) {
         for (auto& sprite : sprites)
             sprite->move(frame % 2 ? 0.05f : -0.05f, 0.0f);
-        auto start = std::chrono::steady_clock::now();
+        const auto start = Clock::now();
         scene->updateCamera(266.67f, 200.0f, 0.016f);
         const BatchList batches = scene->buildBatches();
-        const double batched = millisecondsSince(start);
-        start = std::chrono::steady_clock::now();
-        context->m_Renderer.drawScene(batches, scene->m_Transforms, scene->m_Colors, scene->m_Camera);
+        context->m_Renderer.drawScene(batches, scene->getSprites(), scene->m_Camera);
         GL_CHECKED(glFinish());
-        const double drawn = millisecondsSince(start);
-        if (frame >= 2) { // the first frames grow the buffers
-            batchMs += batched;
-            drawMs += drawn;
-        }
+        if (frame >= 2) // the first frames sort and grow the buffers
+            total += millisecondsSince(start);
     }
-    batchMs /= frames;
-    drawMs /= frames;
-    std::printf("%8d sprites: batches %7.2f ms/frame, cull+transform+upload %7.2f ms/frame, %6.3f us per sprite\n",
-                count, batchMs, drawMs, (batchMs + drawMs) * 1000.0 / count);
+    context->m_Renderer.shutdown();
+    return total / frames * 1e6 / count;
+}
+
+void printMemory()
+{
+    const int count = 100000;
+    auto context = std::make_shared<WorldContext>();
+    context->m_Materials.loadNoTexture();
+    auto scene = std::make_shared<Scene>(context, 0);
+    const MeshAsset asset = makeQuadAsset(1.5f, 1.5f);
+    const MaterialDesc desc = makeSpriteMaterial("@embed/Shaders/Basic", false);
+    auto drawFrame = [&] {
+        scene->updateCamera(266.67f, 200.0f, 0.016f);
+        context->m_Renderer.drawScene(scene->buildBatches(), scene->getSprites(), scene->m_Camera);
+    };
+    drawFrame();
+
+    // Handles are dropped at once: what stays is the engine's own share.
+    const double before = residentMegabytes();
+    for (int i = 0; i < count; ++i)
+        scene->spawnObject(asset, desc, gridPosition(i, count), i % 3);
+    const double spawned = residentMegabytes();
+    drawFrame();
+    const double drawn = residentMegabytes();
+    std::printf("memory: %.0f bytes per live sprite after spawning, %.0f after the first frame (100 000 sprites)\n",
+                (spawned - before) * 1048576.0 / count, (drawn - before) * 1048576.0 / count);
+
+    // Spawn and kill the lot, round after round, drawing a frame in between.
+    std::printf("memory: resident set after each round of spawning and killing 100 000 sprites:");
+    for (int round = 0; round < 10; ++round) {
+        std::vector<std::shared_ptr<Object>> wave;
+        wave.reserve(count);
+        for (int i = 0; i < count; ++i)
+            wave.push_back(scene->spawnObject(asset, desc, gridPosition(i, count), i % 3));
+        drawFrame();
+        for (auto& object : wave)
+            object->kill();
+        drawFrame();
+        std::printf(" %.0f", residentMegabytes());
+    }
+    std::printf(" MB\n");
     context->m_Renderer.shutdown();
 }
 
@@ -90,16 +212,25 @@ int main(int argc, char** argv)
     if (!gladLoadGL(glfwGetProcAddress))
         return 1;
     g_GLContextAlive = true;
+    ++g_GLContextGeneration;
     glad_glDrawElements = skipDraw;
 
-    std::printf("Velmora renderer benchmark (engine only, draw calls skipped)\n");
+    std::printf("Velmora renderer benchmark (engine only, draw calls skipped; per sprite per frame)\n");
+    // Memory first, while the process has not yet grown for other work.
+    printMemory();
     std::vector<int> counts;
     for (int i = 1; i < argc; ++i)
         counts.push_back(std::atoi(argv[i]));
     if (counts.empty())
         counts = {1000, 10000, 100000};
-    for (int count : counts)
-        run(count, 30);
+    for (int count : counts) {
+        const int frames = count >= 100000 ? 30 : 200;
+        const double reference = referenceNanosecondsPerSprite(count, frames);
+        const double engine = engineNanosecondsPerSprite(count, frames);
+        std::printf("%8d sprites: engine %6.1f ns (batches + cull + transform + upload), bare loop %6.1f ns, "
+                    "ratio %.2f\n",
+                    count, engine, reference, engine / reference);
+    }
 
     g_GLContextAlive = false;
     glfwDestroyWindow(window);

@@ -226,8 +226,7 @@ int main()
         }
         sprites->updateCamera(viewWidth, 200.0f, 0.0f);
         const Figure spritePass = measure([&](int) {
-            context->m_Renderer.drawScene(sprites->buildBatches(), sprites->m_Transforms, sprites->m_Colors,
-                                          sprites->m_Camera);
+            context->m_Renderer.drawScene(sprites->buildBatches(), sprites->getSprites(), sprites->m_Camera);
         });
 
         std::printf("Velmora text benchmark (%d x %d, %d UI texts of 40 characters changed every frame + %d world "

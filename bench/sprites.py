@@ -1,7 +1,9 @@
 """Sprite benchmark: N sprites, all moved from Python every frame, all drawn.
 
 Prints, per N, the mean milliseconds per frame spent in the Python moves and
-in render(), and render()'s cost per sprite. Run under Xvfb by `make bench`
+in render(), and render()'s cost per sprite; then the cost of one
+Object.move and Object.move_to call beside a bare pybind11 method call with
+two floats, measured in the same process. Run under Xvfb by `make bench`
 (Mesa's software renderer: the GPU side is the CPU here too).
 """
 import importlib
@@ -10,6 +12,7 @@ import sys
 import time
 
 velmora = importlib.import_module("velmora_py%d%d" % sys.version_info[:2])
+bare = importlib.import_module("velmora_bench_bare_py%d%d" % sys.version_info[:2])
 
 COUNTS = [int(n) for n in sys.argv[1:]] or [1_000, 10_000, 100_000]
 FRAMES = 30
@@ -50,10 +53,39 @@ def run(count):
           % (count, move_ms, render_ms, render_ms * 1000 / count))
 
 
+def per_call_ns(method, calls=200_000, repeats=5):
+    """Best of a few timings of one bound method called with two floats."""
+    best = float("inf")
+    for _ in range(repeats):
+        start = time.perf_counter()
+        for _ in range(calls):
+            method(0.5, -0.5)
+        best = min(best, time.perf_counter() - start)
+    return best / calls * 1e9
+
+
+def calls():
+    app = velmora.Application("Velmora call bench", "@embed/Font/Default")
+    if app.init(320, 240) != 0:
+        sys.exit("Could not open a window (is there a display?)")
+    scene = app.make_new_scene()
+    for _ in range(10_000):  # a populated scene, as in a game
+        scene.spawn_object(0, 0, 1, 1, "@embed/Shaders/Basic", False, 0)
+    sprite = scene.spawn_object(0, 0, 1, 1, "@embed/Shaders/Basic", False, 0)
+    reference = bare.Bare()
+    ref_ns = per_call_ns(reference.move)
+    move_ns = per_call_ns(sprite.move)
+    move_to_ns = per_call_ns(sprite.move_to)
+    app.quit()
+    print("calls: Object.move %.0f ns, Object.move_to %.0f ns, bare pybind11 method (two floats) %.0f ns;"
+          " ratios %.2f and %.2f" % (move_ns, move_to_ns, ref_ns, move_ns / ref_ns, move_to_ns / ref_ns))
+
+
 def main():
     print("Velmora sprite benchmark (%d frames each, Python %d.%d)" % ((FRAMES,) + sys.version_info[:2]))
     for count in COUNTS:
         run(count)
+    calls()
 
 
 if __name__ == "__main__":

@@ -4,6 +4,7 @@
 #include "Bindings.h"
 
 #include "High/Application.h"
+#include "Input/InputManager.h"
 #include "Text/UIManager.h"
 #include "World/Scene.h"
 
@@ -14,6 +15,15 @@ namespace velmora::bindings {
 void registerApplication(py::module_& m)
 {
     py::class_<Application>(m, "Application")
+        // Input state is process-wide: every read hands out the same
+        // InputManager, which Python never owns.
+        .def_property_readonly_static(
+            "input",
+            [](const py::object&) -> InputManager& {
+                static InputManager s_Input;
+                return s_Input;
+            },
+            py::return_value_policy::reference)
         .def(py::init<std::string, std::string>(), py::arg("name"), py::arg("font"))
         .def("init", &Application::init, py::arg("win_width"), py::arg("win_height"))
         .def("should_close", &Application::shouldClose)

@@ -8,7 +8,7 @@ set -eu
 debian_packages=(
   build-essential cmake pkg-config
   libglfw3-dev libglm-dev libfreetype-dev libstb-dev libgtest-dev
-  libgl1-mesa-dri xvfb xdotool
+  libgl1-mesa-dri xvfb xdotool x11-xkb-utils
 )
 
 missing=()

@@ -74,15 +74,13 @@ TEST_F(RendererTest, VerticesAreScaledThenRotatedThenMovedAndIndicesOffsetPerObj
 
     const BatchList batches = scene->buildBatches();
     ASSERT_EQ(batches.size(), 1u);
-    // Put the first object first, whatever the registry order was.
-    RenderBatch batch = batches[0];
-    if (batch.items[0].id != first->getId())
-        std::swap(batch.items[0], batch.items[1]);
-    context->m_Renderer.drawBatch(batch, scene->m_Transforms, scene->m_Colors, camera);
+    // Equal z_index: drawn in spawn order.
+    ASSERT_EQ(scene->getSprites()[batches[0].first].id, first->getId());
+    context->m_Renderer.drawBatch(batches[0], scene->getSprites(), camera);
 
     EXPECT_EQ(context->m_Renderer.getBatchIndices(),
               (std::vector<uint32_t>{0, 1, 2, 2, 3, 0, 4, 5, 6, 6, 7, 4}));
-    const auto& v = context->m_Renderer.getBatchVertices();
+    const auto v = context->m_Renderer.getBatchVertices();
     ASSERT_EQ(v.size(), 8u);
     // (-1, -1) scaled to (-2, -1), turned 90 degrees to (1, -2), moved to (11, -2).
     EXPECT_NEAR(v[0].x, 11.0f, 1e-5f);
@@ -107,14 +105,14 @@ TEST_F(RendererTest, EmptyBatchMakesNoCallAndACulledBatchUploadsAndDrawsNothing)
     RenderBatch empty;
     {
         GLSpy<&glad_glGetError> anyCall;
-        context->m_Renderer.drawScene(BatchList{&empty, 1}, scene->m_Transforms, scene->m_Colors, camera);
+        context->m_Renderer.drawScene(BatchList{&empty, 1}, scene->getSprites(), camera);
         EXPECT_EQ(anyCall.calls(), 0);
     }
     {
         GLSpy<&glad_glUseProgram> binds;
         GLSpy<&glad_glBufferData> uploads;
         GLSpy<&glad_glDrawElements> draws;
-        context->m_Renderer.drawScene(batches, scene->m_Transforms, scene->m_Colors, camera);
+        context->m_Renderer.drawScene(batches, scene->getSprites(), camera);
         EXPECT_EQ(binds.calls(), 1);
         EXPECT_EQ(uploads.calls(), 0);
         EXPECT_EQ(draws.calls(), 0);
@@ -124,8 +122,8 @@ TEST_F(RendererTest, EmptyBatchMakesNoCallAndACulledBatchUploadsAndDrawsNothing)
     {
         GLSpy<&glad_glBufferData> uploads;
         GLSpy<&glad_glDrawElements> draws;
-        context->m_Renderer.drawScene(scene->buildBatches(), scene->m_Transforms, scene->m_Colors, camera);
-        EXPECT_EQ(uploads.calls(), 3); // vertex orphan + vertex data + indices
+        context->m_Renderer.drawScene(scene->buildBatches(), scene->getSprites(), camera);
+        EXPECT_EQ(uploads.calls(), 2); // vertices + indices, one call each
         EXPECT_EQ(draws.calls(), 1);
     }
 }
@@ -140,7 +138,7 @@ TEST_F(RendererTest, TexturedBatchBindsItsSlotAndSetsTheSampler)
         GLSpy<&glad_glUniform1i> samplers;
         GLSpy<&glad_glUniform4f> colours;
         GLSpy<&glad_glUniformMatrix4fv> matrices;
-        context->m_Renderer.drawScene(scene->buildBatches(), scene->m_Transforms, scene->m_Colors, camera);
+        context->m_Renderer.drawScene(scene->buildBatches(), scene->getSprites(), camera);
         EXPECT_EQ(samplers.calls(), 1); // only the textured batch
         EXPECT_EQ(colours.calls(), 2);
         EXPECT_EQ(matrices.calls(), 2);
@@ -154,15 +152,59 @@ TEST_F(RendererTest, TexturedBatchBindsItsSlotAndSetsTheSampler)
     EXPECT_EQ(sampler, 1);
 }
 
-TEST_F(RendererTest, MissingRecordsThrow)
+TEST_F(RendererTest, MissingMaterialThrows)
 {
     const Camera camera = cameraOver(200, 200);
-    RenderBatch batch;
-    batch.items.push_back(RenderItem{99, 99, 99, 0});
-    TransformMap transforms;
-    ColorMap colors;
-    EXPECT_THROW(context->m_Renderer.drawScene(BatchList{&batch, 1}, transforms, colors, camera), std::runtime_error);
-    EXPECT_THROW(context->m_Renderer.drawBatch(batch, transforms, colors, camera), std::runtime_error);
+    std::vector<Sprite> sprites(1);
+    sprites[0].id = 99; // no material registered under 99
+    const RenderBatch batch{BatchKey{}, 0, 1};
+    EXPECT_THROW(context->m_Renderer.drawScene(BatchList{&batch, 1}, sprites, camera), std::runtime_error);
+}
+
+TEST_F(RendererTest, KilledSpritesAreSkippedUntilTheArrayIsCompacted)
+{
+    auto scene = makeScene(0);
+    auto a = spawn(*scene, 0, 0);
+    auto b = spawn(*scene, 0, 0);
+    const BatchList batches = scene->buildBatches();
+    ASSERT_EQ(batches.size(), 1u);
+    const RenderBatch batch = batches[0];
+    a->kill();
+    // The old batch still spans the tombstone; nothing of it is drawn.
+    context->m_Renderer.drawBatch(batch, scene->getSprites(), cameraOver(200, 200));
+    EXPECT_EQ(context->m_Renderer.getBatchVertices().size(), 4u);
+}
+
+TEST_F(RendererTest, EachVertexArrayKeepsItsOwnIndexBuffer)
+{
+    // Another vertex array with its own index buffer, bound when the frame
+    // starts, as the text pass leaves things.
+    GLuint foreignVao = 0, foreignIbo = 0;
+    glGenVertexArrays(1, &foreignVao);
+    glBindVertexArray(foreignVao);
+    glGenBuffers(1, &foreignIbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, foreignIbo);
+
+    {
+        // Made and drawing while the other vertex array is bound.
+        Renderer renderer(context->m_Meshes, context->m_Materials);
+        glBindVertexArray(foreignVao);
+        auto scene = makeScene(0);
+        auto sprite = spawn(*scene, 0, 0);
+        renderer.drawScene(scene->buildBatches(), scene->getSprites(), cameraOver(200, 200));
+
+        GLint bound = 0;
+        glBindVertexArray(foreignVao);
+        glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &bound);
+        EXPECT_EQ(static_cast<GLuint>(bound), foreignIbo);
+        glBindVertexArray(renderer.getVertexArrayID());
+        glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &bound);
+        EXPECT_EQ(static_cast<GLuint>(bound), renderer.getIndexBufferID());
+    }
+
+    glBindVertexArray(0);
+    glDeleteBuffers(1, &foreignIbo);
+    glDeleteVertexArrays(1, &foreignVao);
 }
 
 } // namespace

@@ -12,6 +12,24 @@ namespace {
 
 using SceneTest = testing::WorldTest;
 
+std::vector<uint32_t> idsOf(const Scene& scene, const RenderBatch& batch)
+{
+    std::vector<uint32_t> ids;
+    for (uint32_t i = batch.first; i < batch.first + batch.count; ++i)
+        ids.push_back(scene.getSprites()[i].id);
+    return ids;
+}
+
+// Every id in the order the batches draw them.
+std::vector<uint32_t> drawOrder(Scene& scene)
+{
+    std::vector<uint32_t> ids;
+    for (const RenderBatch& batch : scene.buildBatches())
+        for (uint32_t id : idsOf(scene, batch))
+            ids.push_back(id);
+    return ids;
+}
+
 TEST_F(SceneTest, IdsCarryTheSceneInTheTopByteAndCountFromOne)
 {
     auto first = makeScene(0);
@@ -73,53 +91,92 @@ TEST_F(SceneTest, BatchesGroupByZThenShaderThenTexture)
         EXPECT_EQ(batches[i].key.z_index, expected[i].z) << i;
         EXPECT_EQ(batches[i].key.shader, expected[i].shader) << i;
         EXPECT_EQ(batches[i].key.texture, expected[i].texture) << i;
-        std::vector<uint32_t> ids;
-        for (const RenderItem& item : batches[i].items)
-            ids.push_back(item.id);
-        std::sort(ids.begin(), ids.end()); // equal z_index: no guaranteed order
-        EXPECT_EQ(ids, expected[i].ids) << i;
+        EXPECT_EQ(idsOf(*scene, batches[i]), expected[i].ids) << i; // equal z_index: by id
     }
 
     // Built again (as every frame), the result is the same.
     EXPECT_EQ(scene->buildBatches().size(), expected.size());
 }
 
-TEST_F(SceneTest, RenderListIsSortedByZAndRebuiltOnlyOnSpawnOrKill)
+TEST_F(SceneTest, DrawOrderIsZThenIdAndFollowsSpawnsAndKills)
 {
     auto scene = makeScene(0);
     auto a = spawn(*scene, 0, 0, 5);
     auto b = spawn(*scene, 0, 0, -2);
     auto c = spawn(*scene, 0, 0, 0);
-    const std::vector<RenderItem>& list = scene->getRenderList();
-    ASSERT_EQ(list.size(), 3u);
-    EXPECT_EQ(list[0].id, b->getId());
-    EXPECT_EQ(list[1].id, c->getId());
-    EXPECT_EQ(list[2].id, a->getId());
+    EXPECT_EQ(drawOrder(*scene), (std::vector<uint32_t>{b->getId(), c->getId(), a->getId()}));
     c->kill();
-    EXPECT_EQ(scene->getRenderList().size(), 2u);
+    auto d = spawn(*scene, 0, 0, -2);
+    auto e = spawn(*scene, 0, 0, 9);
+    EXPECT_EQ(drawOrder(*scene), (std::vector<uint32_t>{b->getId(), d->getId(), a->getId(), e->getId()}));
+    // Each record is still reached through its id after the array moved.
+    a->moveTo(7, 8);
+    EXPECT_EQ(scene->getTransform(a->getId()).pos.x, 7.0f);
+    EXPECT_EQ(scene->getSprites()[2].transform.pos.y, 8.0f);
 }
 
-TEST_F(SceneTest, InactiveSceneKeepsTransformsColoursRenderListAndCamera)
+TEST_F(SceneTest, UseTextureMovesTheObjectToItsNewBatch)
 {
     auto scene = makeScene(0);
-    auto object = spawn(*scene, 1, 1);
-    scene->m_Inactive = true;
-    object->move(5, 5);
-    object->setColor(1, 1, 1, 1);
-    object->setScale(3, 3);
-    EXPECT_EQ(object->getPos().x, 1.0f);
-    EXPECT_EQ(object->getScale().x, 1.0f);
-    EXPECT_EQ(scene->getObjectColor(object->getId()).a, 0.0f);
+    auto a = spawn(*scene, 0, 0, 0, true);
+    auto b = spawn(*scene, 0, 0, 0, true);
+    auto c = spawn(*scene, 0, 0, 0, true);
+    ASSERT_EQ(scene->buildBatches().size(), 1u);
+    a->useTexture("@embed/Textures/No", 1);
+    const BatchList batches = scene->buildBatches();
+    ASSERT_EQ(batches.size(), 2u);
+    EXPECT_EQ(idsOf(*scene, batches[0]), (std::vector<uint32_t>{b->getId(), c->getId()}));
+    EXPECT_EQ(idsOf(*scene, batches[1]), (std::vector<uint32_t>{a->getId()}));
+}
 
-    // Spawning still works, but the list is not rebuilt until it is active.
-    auto late = spawn(*scene, 0, 0);
-    EXPECT_TRUE(late->isAlive());
-    EXPECT_EQ(scene->getRenderList().size(), 0u);
-    scene->updateCamera(200, 200, 0.1f);
-    EXPECT_EQ(scene->m_Camera.right, 0.0f);
+TEST_F(SceneTest, ChurnKeepsEveryRecordReachableAndReleasesWhatDies)
+{
+    // Many rounds of spawning and killing, with survivors spread among them:
+    // every live object must keep its own data, and the dead leave nothing
+    // behind in the shared managers.
+    auto scene = makeScene(0);
+    std::vector<std::shared_ptr<Object>> live;
+    for (int round = 0; round < 6; ++round) {
+        for (int i = 0; i < 1500; ++i)
+            live.push_back(spawn(*scene, float(round), float(i), i % 4));
+        for (std::size_t i = 0; i < live.size(); ++i)
+            if (i % 3 != 0)
+                live[i]->kill();
+        std::vector<std::shared_ptr<Object>> kept;
+        for (auto& object : live)
+            if (object->isAlive())
+                kept.push_back(object);
+        live.swap(kept);
+        if (round % 2 == 0)
+            scene->buildBatches();
+    }
+    EXPECT_EQ(scene->getObjectCount(), live.size());
+    for (const auto& object : live) {
+        const Transform& t = scene->getTransform(object->getId());
+        EXPECT_EQ(object->getPos().x, t.pos.x);
+        EXPECT_NO_THROW(context->m_Materials.getDesc(object->getId()));
+    }
+    std::size_t drawn = 0;
+    for (const RenderBatch& batch : scene->buildBatches())
+        drawn += batch.count;
+    EXPECT_EQ(drawn, live.size());
+    EXPECT_EQ(scene->getSprites().size(), live.size());
 
-    scene->m_Inactive = false;
-    EXPECT_EQ(scene->getRenderList().size(), 2u);
+    const uint32_t deadId = 2; // killed in the first round
+    EXPECT_FALSE(scene->hasObject(deadId));
+    EXPECT_THROW(context->m_Materials.getDesc(deadId), std::runtime_error);
+    EXPECT_THROW(context->m_Meshes.getAsset(deadId), std::runtime_error);
+}
+
+TEST_F(SceneTest, FailedSpawnKeepsNothingAndUsesUpItsId)
+{
+    auto scene = makeScene(0);
+    EXPECT_THROW(scene->spawnObject(makeQuadAsset(1, 1), makeSpriteMaterial("/no/such/shader", false), {0, 0}, 0),
+                 std::runtime_error);
+    EXPECT_FALSE(scene->hasObject(1));
+    EXPECT_THROW(context->m_Materials.getDesc(1), std::runtime_error);
+    EXPECT_THROW(context->m_Meshes.getAsset(1), std::runtime_error);
+    EXPECT_EQ(spawn(*scene, 0, 0)->getId(), 2u);
 }
 
 TEST_F(SceneTest, KilledObjectReadsDefaultsAndKillingTwiceIsHarmless)

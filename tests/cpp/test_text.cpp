@@ -313,7 +313,7 @@ protected:
         glClear(GL_COLOR_BUFFER_BIT);
         scene.updateCamera(200, 200, 0);
         const std::vector<TextRecord> worldTexts = scene.collectTexts();
-        context->m_Renderer.drawScene(scene.buildBatches(), scene.m_Transforms, scene.m_Colors, scene.m_Camera);
+        context->m_Renderer.drawScene(scene.buildBatches(), scene.getSprites(), scene.m_Camera);
         text->drawTexts(worldTexts, uiTexts, &scene.m_Camera, {kSize, kSize});
     }
 

@@ -5,6 +5,8 @@
 
 #include "GLCheck.h"
 
+#include <utility>
+
 namespace velmora {
 
 namespace {
@@ -15,41 +17,34 @@ GLsizeiptr indexBytes(uint32_t count)
     return static_cast<GLsizeiptr>(static_cast<uint64_t>(count) * sizeof(uint32_t));
 }
 
+void deleteBuffer(uint32_t name)
+{
+    GL_CHECKED(glDeleteBuffers(1, &name));
+}
+
 } // namespace
 
-IndexBuffer::IndexBuffer(const uint32_t* data, uint32_t count, uint32_t usage)
-    : m_RendererID(0), m_Count(count), m_Usage(usage)
+IndexBuffer::IndexBuffer(const uint32_t* data, uint32_t count, uint32_t usage) : m_Count(count), m_Usage(usage)
 {
-    GL_CHECKED(glGenBuffers(1, &m_RendererID));
-    m_ContextGeneration = g_GLContextGeneration;
+    uint32_t name = 0;
+    GL_CHECKED(glGenBuffers(1, &name));
+    m_RendererID = GLName(name, deleteBuffer);
     GL_CHECKED(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_RendererID));
     GL_CHECKED(glBufferData(GL_ELEMENT_ARRAY_BUFFER, indexBytes(count), data, usage));
 }
 
-IndexBuffer::~IndexBuffer()
-{
-    release();
-}
-
 IndexBuffer::IndexBuffer(IndexBuffer&& other) noexcept
-    : m_RendererID(other.m_RendererID),
-      m_ContextGeneration(other.m_ContextGeneration),
-      m_Count(other.m_Count),
-      m_Usage(other.m_Usage)
+    : m_RendererID(std::move(other.m_RendererID)), m_Count(other.m_Count), m_Usage(other.m_Usage)
 {
-    other.m_RendererID = 0;
     other.m_Count = 0;
 }
 
 IndexBuffer& IndexBuffer::operator=(IndexBuffer&& other) noexcept
 {
     if (this != &other) {
-        release();
-        m_RendererID = other.m_RendererID;
-        m_ContextGeneration = other.m_ContextGeneration;
+        m_RendererID = std::move(other.m_RendererID);
         m_Count = other.m_Count;
         m_Usage = other.m_Usage;
-        other.m_RendererID = 0;
         other.m_Count = 0;
     }
     return *this;
@@ -75,10 +70,7 @@ void IndexBuffer::update(const uint32_t* data, uint32_t count)
 
 void IndexBuffer::release()
 {
-    if (gl::canRelease(m_RendererID, m_ContextGeneration)) {
-        GL_CHECKED(glDeleteBuffers(1, &m_RendererID));
-        m_RendererID = 0;
-    }
+    m_RendererID.release();
 }
 
 } // namespace velmora

@@ -5,6 +5,8 @@
 // ---------------------------------------------------------------------------
 #pragma once
 
+#include "GL-Core/GLName.h"
+
 #include <cstdint>
 
 namespace velmora {
@@ -14,7 +16,6 @@ public:
     // Creates the buffer and uploads count indices (data may be null); every
     // later upload uses the same usage hint.
     IndexBuffer(const uint32_t* data, uint32_t count, uint32_t usage);
-    ~IndexBuffer();
 
     IndexBuffer(const IndexBuffer&) = delete;
     IndexBuffer& operator=(const IndexBuffer&) = delete;
@@ -28,11 +29,10 @@ public:
 
     uint32_t getCount() const { return m_Count; }
     uint32_t getUsage() const { return m_Usage; }
-    uint32_t getRendererID() const { return m_RendererID; }
+    uint32_t getRendererID() const { return m_RendererID.get(); }
 
 private:
-    uint32_t m_RendererID = 0;
-    uint32_t m_ContextGeneration = 0; // the context m_RendererID belongs to
+    GLName m_RendererID;
     uint32_t m_Count = 0;
     uint32_t m_Usage = 0;
 };

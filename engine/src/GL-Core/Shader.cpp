@@ -22,41 +22,18 @@ std::string embeddedText(const unsigned char* bytes, std::size_t size)
     return std::string(reinterpret_cast<const char*>(bytes), size);
 }
 
+void deleteProgram(uint32_t name)
+{
+    GL_CHECKED(glUseProgram(0));
+    GL_CHECKED(glDeleteProgram(name));
+}
+
 } // namespace
 
-Shader::Shader(const std::string& path) : m_SourcePath(path), m_RendererID(0)
+Shader::Shader(const std::string& path) : m_SourcePath(path)
 {
     const ShaderSources sources = parseShader(loadShaderSource(path));
-    m_RendererID = createProgram(sources.vertex, sources.fragment);
-    m_ContextGeneration = g_GLContextGeneration;
-}
-
-Shader::~Shader()
-{
-    release();
-}
-
-Shader::Shader(Shader&& other) noexcept
-    : m_SourcePath(std::move(other.m_SourcePath)),
-      m_RendererID(other.m_RendererID), m_ContextGeneration(other.m_ContextGeneration),
-      m_UniformLocations(std::move(other.m_UniformLocations))
-{
-    other.m_RendererID = 0;
-    other.m_UniformLocations.clear();
-}
-
-Shader& Shader::operator=(Shader&& other) noexcept
-{
-    if (this != &other) {
-        release();
-        m_SourcePath = std::move(other.m_SourcePath);
-        m_RendererID = other.m_RendererID;
-        m_ContextGeneration = other.m_ContextGeneration;
-        m_UniformLocations = std::move(other.m_UniformLocations);
-        other.m_RendererID = 0;
-        other.m_UniformLocations.clear();
-    }
-    return *this;
+    m_RendererID = GLName(createProgram(sources.vertex, sources.fragment), deleteProgram);
 }
 
 std::string Shader::loadShaderSource(const std::string& path)
@@ -209,11 +186,7 @@ void Shader::setUniformMat4f(const std::string& name, const glm::mat4& matrix)
 
 void Shader::release()
 {
-    if (gl::canRelease(m_RendererID, m_ContextGeneration)) {
-        unbind();
-        GL_CHECKED(glDeleteProgram(m_RendererID));
-        m_RendererID = 0;
-    }
+    m_RendererID.release();
 }
 
 } // namespace velmora

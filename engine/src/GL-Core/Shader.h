@@ -7,6 +7,8 @@
 // ---------------------------------------------------------------------------
 #pragma once
 
+#include "GL-Core/GLName.h"
+
 #include <glm/mat4x4.hpp>
 
 #include <cstdint>
@@ -25,12 +27,11 @@ public:
     // Throws std::runtime_error when the source file cannot be opened; a stage
     // that fails to compile is reported on stderr, never thrown.
     explicit Shader(const std::string& path);
-    ~Shader();
 
     Shader(const Shader&) = delete;
     Shader& operator=(const Shader&) = delete;
-    Shader(Shader&& other) noexcept;
-    Shader& operator=(Shader&& other) noexcept;
+    Shader(Shader&& other) noexcept = default;
+    Shader& operator=(Shader&& other) noexcept = default;
 
     // The built-in text for an "@embed/Shaders/..." name, else the file's bytes.
     static std::string loadShaderSource(const std::string& path);
@@ -50,13 +51,12 @@ public:
 
     void release();
 
-    uint32_t getRendererID() const { return m_RendererID; }
+    uint32_t getRendererID() const { return m_RendererID.get(); }
     const std::string& getSourcePath() const { return m_SourcePath; }
 
 private:
     std::string m_SourcePath;
-    uint32_t m_RendererID = 0;
-    uint32_t m_ContextGeneration = 0; // the context m_RendererID belongs to
+    GLName m_RendererID;
     std::unordered_map<std::string, int32_t> m_UniformLocations;
 };
 

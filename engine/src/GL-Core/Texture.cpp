@@ -10,21 +10,27 @@
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb_image.h>
 
+#include <utility>
+
 namespace velmora {
 
-Texture::~Texture()
+namespace {
+
+void deleteTexture(uint32_t name)
 {
-    release();
+    GL_CHECKED(glBindTexture(GL_TEXTURE_2D, 0));
+    GL_CHECKED(glDeleteTextures(1, &name));
 }
 
+} // namespace
+
 Texture::Texture(Texture&& other) noexcept
-    : m_RendererID(other.m_RendererID), m_ContextGeneration(other.m_ContextGeneration),
+    : m_RendererID(std::move(other.m_RendererID)),
       m_LocalBuffer(nullptr),
       m_Width(other.m_Width),
       m_Height(other.m_Height),
       m_Channels(other.m_Channels)
 {
-    other.m_RendererID = 0;
     other.m_Width = 0;
     other.m_Height = 0;
     other.m_Channels = 0;
@@ -33,13 +39,10 @@ Texture::Texture(Texture&& other) noexcept
 Texture& Texture::operator=(Texture&& other) noexcept
 {
     if (this != &other) {
-        release();
-        m_RendererID = other.m_RendererID;
-        m_ContextGeneration = other.m_ContextGeneration;
+        m_RendererID = std::move(other.m_RendererID);
         m_Width = other.m_Width;
         m_Height = other.m_Height;
         m_Channels = other.m_Channels;
-        other.m_RendererID = 0;
         other.m_Width = 0;
         other.m_Height = 0;
         other.m_Channels = 0;
@@ -69,8 +72,10 @@ void Texture::load(const std::string& path)
         m_Channels = channels;
     }
 
-    GL_CHECKED(glGenTextures(1, &m_RendererID));
-    m_ContextGeneration = g_GLContextGeneration;
+    uint32_t name = 0;
+    GL_CHECKED(glGenTextures(1, &name));
+    // A second load replaces (and releases) the first texture.
+    m_RendererID = GLName(name, deleteTexture);
     GL_CHECKED(glBindTexture(GL_TEXTURE_2D, m_RendererID));
     GL_CHECKED(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR));
     GL_CHECKED(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR));
@@ -99,11 +104,7 @@ void Texture::unbind() const
 
 void Texture::release()
 {
-    if (gl::canRelease(m_RendererID, m_ContextGeneration)) {
-        unbind();
-        GL_CHECKED(glDeleteTextures(1, &m_RendererID));
-        m_RendererID = 0;
-    }
+    m_RendererID.release();
 }
 
 } // namespace velmora

@@ -8,6 +8,8 @@
 // ---------------------------------------------------------------------------
 #pragma once
 
+#include "GL-Core/GLName.h"
+
 #include <cstdint>
 #include <string>
 
@@ -16,7 +18,6 @@ namespace velmora {
 class Texture {
 public:
     Texture() = default;
-    ~Texture();
 
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
@@ -31,14 +32,13 @@ public:
     void unbind() const;
     void release();
 
-    uint32_t getRendererID() const { return m_RendererID; }
+    uint32_t getRendererID() const { return m_RendererID.get(); }
     int32_t getWidth() const { return m_Width; }
     int32_t getHeight() const { return m_Height; }
     int32_t getChannels() const { return m_Channels; }
 
 private:
-    uint32_t m_RendererID = 0;
-    uint32_t m_ContextGeneration = 0; // the context m_RendererID belongs to
+    GLName m_RendererID;
     unsigned char* m_LocalBuffer = nullptr;
     int32_t m_Width = 0;
     int32_t m_Height = 0;

@@ -53,33 +53,20 @@ void VertexLayout::push(uint32_t type, uint32_t count, bool normalized)
     m_Stride += count * size;
 }
 
+namespace {
+
+void deleteVertexArray(uint32_t name)
+{
+    GL_CHECKED(glDeleteVertexArrays(1, &name));
+}
+
+} // namespace
+
 VertexArray::VertexArray()
 {
-    m_RendererID = 0;
-    GL_CHECKED(glGenVertexArrays(1, &m_RendererID));
-    m_ContextGeneration = g_GLContextGeneration;
-}
-
-VertexArray::~VertexArray()
-{
-    release();
-}
-
-VertexArray::VertexArray(VertexArray&& other) noexcept
-    : m_RendererID(other.m_RendererID), m_ContextGeneration(other.m_ContextGeneration)
-{
-    other.m_RendererID = 0;
-}
-
-VertexArray& VertexArray::operator=(VertexArray&& other) noexcept
-{
-    if (this != &other) {
-        release();
-        m_RendererID = other.m_RendererID;
-        m_ContextGeneration = other.m_ContextGeneration;
-        other.m_RendererID = 0;
-    }
-    return *this;
+    uint32_t name = 0;
+    GL_CHECKED(glGenVertexArrays(1, &name));
+    m_RendererID = GLName(name, deleteVertexArray);
 }
 
 void VertexArray::bind() const
@@ -113,10 +100,7 @@ void VertexArray::addBuffer(const VertexBuffer& vb, const VertexLayout& layout)
 
 void VertexArray::release()
 {
-    if (gl::canRelease(m_RendererID, m_ContextGeneration)) {
-        GL_CHECKED(glDeleteVertexArrays(1, &m_RendererID));
-        m_RendererID = 0;
-    }
+    m_RendererID.release();
 }
 
 } // namespace velmora

@@ -7,6 +7,8 @@
 // ---------------------------------------------------------------------------
 #pragma once
 
+#include "GL-Core/GLName.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -41,12 +43,11 @@ private:
 class VertexArray {
 public:
     VertexArray();
-    ~VertexArray();
 
     VertexArray(const VertexArray&) = delete;
     VertexArray& operator=(const VertexArray&) = delete;
-    VertexArray(VertexArray&& other) noexcept;
-    VertexArray& operator=(VertexArray&& other) noexcept;
+    VertexArray(VertexArray&& other) noexcept = default;
+    VertexArray& operator=(VertexArray&& other) noexcept = default;
 
     void bind() const;
     void unbind() const;
@@ -55,11 +56,10 @@ public:
     void addBuffer(const VertexBuffer& vb, const VertexLayout& layout);
     void release();
 
-    uint32_t getRendererID() const { return m_RendererID; }
+    uint32_t getRendererID() const { return m_RendererID.get(); }
 
 private:
-    uint32_t m_RendererID = 0;
-    uint32_t m_ContextGeneration = 0; // the context m_RendererID belongs to
+    GLName m_RendererID;
 };
 
 } // namespace velmora

@@ -5,6 +5,8 @@
 // ---------------------------------------------------------------------------
 #pragma once
 
+#include "GL-Core/GLName.h"
+
 #include <cstdint>
 
 namespace velmora {
@@ -14,25 +16,23 @@ public:
     // Creates the buffer, uploads size bytes of data (which may be null) with
     // the usage hint and leaves the buffer bound.
     VertexBuffer(const void* data, uint32_t size, uint32_t usage);
-    ~VertexBuffer();
 
     VertexBuffer(const VertexBuffer&) = delete;
     VertexBuffer& operator=(const VertexBuffer&) = delete;
-    VertexBuffer(VertexBuffer&& other) noexcept;
-    VertexBuffer& operator=(VertexBuffer&& other) noexcept;
+    VertexBuffer(VertexBuffer&& other) noexcept = default;
+    VertexBuffer& operator=(VertexBuffer&& other) noexcept = default;
 
     void bind() const;
     void unbind() const;
-    // Orphans the old storage, then uploads size bytes (GL_DYNAMIC_DRAW).
+    // Replaces the storage with size bytes of data (GL_DYNAMIC_DRAW).
     void update(const void* data, uint32_t size);
     // Deletes the buffer while the context is alive; otherwise does nothing.
     void release();
 
-    uint32_t getRendererID() const { return m_RendererID; }
+    uint32_t getRendererID() const { return m_RendererID.get(); }
 
 private:
-    uint32_t m_RendererID = 0;
-    uint32_t m_ContextGeneration = 0; // the context m_RendererID belongs to
+    GLName m_RendererID;
 };
 
 } // namespace velmora

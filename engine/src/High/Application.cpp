@@ -4,6 +4,7 @@
 #include "Application.h"
 
 #include "GL-Core/GLCheck.h"
+#include "Input/InputManager.h"
 #include "Text/TextRenderer.h"
 #include "Text/UIManager.h"
 #include "World/Scene.h"
@@ -94,6 +95,8 @@ int Application::init(int winWidth, int winHeight)
     GL_CHECKED(glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA));
     GL_CHECKED(glBlendEquation(GL_FUNC_ADD));
 
+    InputManager::buildKeyMap();
+
     makeContext();
 
     // The new text renderer is complete before the old one goes; if building
@@ -101,6 +104,8 @@ int Application::init(int winWidth, int winHeight)
     auto textRenderer = std::make_unique<TextRenderer>(m_FontPath, 64);
     m_TextRenderer = std::move(textRenderer);
     m_TextRenderer->m_Dpi = 96.0f;
+
+    glfwSetKeyCallback(m_Window, InputManager::onKeyEvent);
 
     glfwSwapInterval(1);
     m_Initialised = true;
@@ -173,6 +178,10 @@ void Application::render()
 {
     requireInitialised("render");
 
+    // The previous poll's presses and releases were the script's to read
+    // between the two frames; this frame starts without them.
+    InputManager::beginFrame();
+
     const double now = glfwGetTime();
     m_Now = now;
     m_DeltaTime = now - m_LastFrameTime;
@@ -192,7 +201,7 @@ void Application::render()
         scene.updateCamera(viewWidth, viewHeight, static_cast<float>(m_DeltaTime));
         const BatchList batches = scene.buildBatches();
         worldTexts = scene.collectTexts();
-        m_Context->m_Renderer.drawScene(batches, scene.m_Transforms, scene.m_Colors, scene.m_Camera);
+        m_Context->m_Renderer.drawScene(batches, scene.getSprites(), scene.m_Camera);
     }
 
     // Texts go over the scene: world texts, then the active layer's.

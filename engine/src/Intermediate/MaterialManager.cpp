@@ -51,62 +51,141 @@ void MaterialManager::loadNoTexture()
     m_Textures.at(m_NoTexture)->load(kNoTexturePath);
 }
 
+uint32_t MaterialManager::acquirePath(const std::string& text)
+{
+    const auto known = m_PathIds.find(text);
+    if (known != m_PathIds.end()) {
+        ++m_Paths[known->second].users;
+        return known->second;
+    }
+    uint32_t index;
+    if (!m_FreePaths.empty()) {
+        index = m_FreePaths.back();
+        m_FreePaths.pop_back();
+    } else {
+        index = static_cast<uint32_t>(m_Paths.size());
+        m_Paths.emplace_back();
+    }
+    m_Paths[index] = Path{text, 1};
+    m_PathIds.emplace(text, index);
+    return index;
+}
+
+void MaterialManager::releasePath(uint32_t path)
+{
+    Path& entry = m_Paths[path];
+    if (--entry.users == 0) {
+        m_PathIds.erase(entry.text);
+        entry = Path{};
+        m_FreePaths.push_back(path);
+    }
+}
+
+const MaterialManager::Entry& MaterialManager::entryOf(MaterialHandle handle) const
+{
+    const auto found = m_Entries.find(handle);
+    if (found == m_Entries.end())
+        throw std::runtime_error("[Material Manager] Invalid MaterialHandle provided.");
+    return found->second;
+}
+
+MaterialManager::Entry& MaterialManager::entryOf(MaterialHandle handle)
+{
+    return const_cast<Entry&>(static_cast<const MaterialManager*>(this)->entryOf(handle));
+}
+
 MaterialHandle MaterialManager::registerDesc(const MaterialDesc& desc, uint32_t id)
 {
-    m_Descs[id] = std::make_unique<MaterialDesc>(desc);
+    Entry entry;
+    entry.shaderPath = acquirePath(desc.shaderPath);
+    entry.texturePath = acquirePath(desc.texturePath);
+    entry.slot = desc.slot;
+    entry.hasTexture = desc.hasTexture;
+    const auto [found, inserted] = m_Entries.try_emplace(id, entry);
+    if (!inserted) {
+        // Replaces the description; a material built earlier stays until rebuilt.
+        releasePath(found->second.shaderPath);
+        releasePath(found->second.texturePath);
+        entry.built = found->second.built;
+        entry.material = found->second.material;
+        found->second = entry;
+    }
     return id;
 }
 
-MaterialDesc& MaterialManager::getDesc(MaterialHandle handle)
+MaterialDesc MaterialManager::getDesc(MaterialHandle handle) const
 {
-    const auto found = m_Descs.find(handle);
-    if (found == m_Descs.end())
-        throw std::runtime_error("[Material Manager] Invalid MaterialHandle provided.");
-    return *found->second;
+    const Entry& entry = entryOf(handle);
+    return MaterialDesc{m_Paths[entry.shaderPath].text, entry.hasTexture, m_Paths[entry.texturePath].text, entry.slot};
+}
+
+void MaterialManager::setTexture(MaterialHandle handle, const std::string& texturePath, int32_t slot)
+{
+    Entry& entry = entryOf(handle);
+    const uint32_t path = acquirePath(texturePath);
+    releasePath(entry.texturePath);
+    entry.texturePath = path;
+    entry.slot = slot;
 }
 
 void MaterialManager::buildMaterial(MaterialHandle handle)
 {
-    MaterialDesc& desc = getDesc(handle);
+    Entry& entry = entryOf(handle);
     requireLiveContext();
     Material material;
 
-    const auto knownShader = m_ShaderByPath.find(desc.shaderPath);
+    const std::string& shaderPath = m_Paths[entry.shaderPath].text;
+    const auto knownShader = m_ShaderByPath.find(shaderPath);
     if (knownShader != m_ShaderByPath.end()) {
         material.shader = knownShader->second;
     } else {
         // The number is used up even when the source cannot be read.
         material.shader = m_NextShader++;
-        auto shader = std::make_unique<Shader>(desc.shaderPath);
+        auto shader = std::make_unique<Shader>(shaderPath);
         m_Shaders[material.shader] = std::move(shader);
-        m_ShaderByPath[desc.shaderPath] = material.shader;
+        m_ShaderByPath[shaderPath] = material.shader;
     }
 
-    if (!desc.hasTexture) {
+    if (!entry.hasTexture) {
         material.texture = m_NoTexture;
     } else {
-        if (desc.texturePath.empty())
-            desc.texturePath = kNoTexturePath;
-        const auto knownTexture = m_TextureByPath.find(desc.texturePath);
+        if (m_Paths[entry.texturePath].text.empty()) {
+            const uint32_t path = acquirePath(kNoTexturePath);
+            releasePath(entry.texturePath);
+            entry.texturePath = path;
+        }
+        const std::string& texturePath = m_Paths[entry.texturePath].text;
+        const auto knownTexture = m_TextureByPath.find(texturePath);
         if (knownTexture != m_TextureByPath.end()) {
             material.texture = knownTexture->second;
         } else {
             material.texture = m_NextTexture++;
             auto& texture = m_Textures[material.texture] = std::make_unique<Texture>();
-            texture->load(desc.texturePath);
-            m_TextureByPath[desc.texturePath] = material.texture;
+            texture->load(texturePath);
+            m_TextureByPath[texturePath] = material.texture;
         }
     }
 
-    m_Materials[handle] = material;
+    entry.material = material;
+    entry.built = true;
 }
 
 const Material& MaterialManager::getMaterial(MaterialHandle handle) const
 {
-    const auto found = m_Materials.find(handle);
-    if (found == m_Materials.end())
+    const auto found = m_Entries.find(handle);
+    if (found == m_Entries.end() || !found->second.built)
         throwInvalid("MaterialHandle", handle);
-    return found->second;
+    return found->second.material;
+}
+
+void MaterialManager::remove(MaterialHandle handle)
+{
+    const auto found = m_Entries.find(handle);
+    if (found == m_Entries.end())
+        return;
+    releasePath(found->second.shaderPath);
+    releasePath(found->second.texturePath);
+    m_Entries.erase(found);
 }
 
 Shader& MaterialManager::getShader(ShaderHandle handle) const
@@ -127,8 +206,10 @@ Texture& MaterialManager::getTexture(TextureHandle handle) const
 
 void MaterialManager::clear()
 {
-    m_Materials.clear();
-    m_Descs.clear();
+    std::unordered_map<MaterialHandle, Entry>().swap(m_Entries);
+    std::vector<Path>().swap(m_Paths);
+    std::vector<uint32_t>().swap(m_FreePaths);
+    std::unordered_map<std::string, uint32_t>().swap(m_PathIds);
     m_Textures.clear();
     m_TextureByPath.clear();
     m_Shaders.clear();

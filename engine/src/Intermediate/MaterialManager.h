@@ -4,6 +4,9 @@
 // Per object: the material description (shader, texture, texture unit) and
 // the material built from it, under the object's id (the MaterialHandle).
 // Owns every Shader and Texture of the world, one per distinct path.
+//
+// There is one entry per live sprite, so an entry is small: its paths are
+// interned in a pool shared by all entries and counted by their users.
 // ---------------------------------------------------------------------------
 #pragma once
 
@@ -14,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace velmora {
 
@@ -46,23 +50,53 @@ public:
     void loadNoTexture();
 
     MaterialHandle registerDesc(const MaterialDesc& desc, uint32_t id);
-    // Callers may change the description and build the material again.
-    MaterialDesc& getDesc(MaterialHandle handle);
+    MaterialDesc getDesc(MaterialHandle handle) const;
+    bool hasTexture(MaterialHandle handle) const { return entryOf(handle).hasTexture; }
+    int32_t getSlot(MaterialHandle handle) const { return entryOf(handle).slot; }
+    // Changes the texture path and unit of a description; build the material
+    // again for it to take effect.
+    void setTexture(MaterialHandle handle, const std::string& texturePath, int32_t slot);
     void buildMaterial(MaterialHandle handle);
 
     const Material& getMaterial(MaterialHandle handle) const;
     Shader& getShader(ShaderHandle handle) const;
     Texture& getTexture(TextureHandle handle) const;
 
+    // Forgets the description and material of a handle (an object that
+    // died); its shader and texture stay, shared by path.
+    void remove(MaterialHandle handle);
     // Drops everything (releasing the OpenGL names) and starts over with a
     // freshly loaded empty texture.
     void clear();
 
     static constexpr TextureHandle kNoTexture = 0;
 
+    // How many distinct path strings are held (tests, leaks).
+    std::size_t getPathCount() const { return m_PathIds.size(); }
+
 private:
-    std::unordered_map<MaterialHandle, Material> m_Materials;
-    std::unordered_map<MaterialHandle, std::unique_ptr<MaterialDesc>> m_Descs;
+    struct Entry {
+        uint32_t shaderPath = 0;   // in m_Paths
+        uint32_t texturePath = 0;  // in m_Paths
+        int32_t slot = 0;
+        bool hasTexture = false;
+        bool built = false;
+        Material material;
+    };
+    struct Path {
+        std::string text;
+        uint32_t users = 0;
+    };
+
+    const Entry& entryOf(MaterialHandle handle) const;
+    Entry& entryOf(MaterialHandle handle);
+    uint32_t acquirePath(const std::string& text);
+    void releasePath(uint32_t path);
+
+    std::unordered_map<MaterialHandle, Entry> m_Entries;
+    std::vector<Path> m_Paths;
+    std::vector<uint32_t> m_FreePaths;
+    std::unordered_map<std::string, uint32_t> m_PathIds;
     std::unordered_map<TextureHandle, std::unique_ptr<Texture>> m_Textures;
     std::unordered_map<std::string, TextureHandle> m_TextureByPath;
     std::unordered_map<ShaderHandle, std::unique_ptr<Shader>> m_Shaders;

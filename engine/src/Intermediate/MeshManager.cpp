@@ -14,6 +14,11 @@ namespace {
 const std::vector<MeshVertex> kUnitQuad = {{-1, -1, 0, 0}, {1, -1, 1, 0}, {1, 1, 1, 1}, {-1, 1, 0, 1}};
 const std::vector<MeshVertex> kUnitTriangle = {{0, 1, 0.5f, 1}, {-1, -1, 0, 0}, {1, -1, 1, 0}};
 
+[[noreturn]] void throwMissingAsset()
+{
+    throw std::runtime_error("[Mesh Manager](asset) Invalid MeshHandle provided.");
+}
+
 } // namespace
 
 MeshAsset makeQuadAsset(float hx, float hy)
@@ -26,55 +31,114 @@ MeshAsset makeQuadAsset(float hx, float hy)
     return asset;
 }
 
+uint32_t MeshManager::acquireGeometry(const std::vector<AttributeDesc>& layout, const std::vector<uint32_t>& indices)
+{
+    // Games use one or two distinct lists: a short scan finds them.
+    for (uint32_t i = 0; i < m_Geometries.size(); ++i) {
+        Geometry& geometry = m_Geometries[i];
+        if (geometry.users > 0 && geometry.layout == layout && geometry.indices == indices) {
+            ++geometry.users;
+            return i;
+        }
+    }
+    uint32_t index;
+    if (!m_FreeGeometries.empty()) {
+        index = m_FreeGeometries.back();
+        m_FreeGeometries.pop_back();
+    } else {
+        index = static_cast<uint32_t>(m_Geometries.size());
+        m_Geometries.emplace_back();
+    }
+    m_Geometries[index] = Geometry{layout, indices, 1};
+    return index;
+}
+
+void MeshManager::releaseGeometry(uint32_t geometry)
+{
+    Geometry& entry = m_Geometries[geometry];
+    if (--entry.users == 0) {
+        entry = Geometry{};
+        m_FreeGeometries.push_back(geometry);
+    }
+}
+
+void MeshManager::releaseEntry(const Entry& entry)
+{
+    releaseGeometry(entry.asset.geometry);
+    if (entry.built)
+        releaseGeometry(entry.mesh.geometry);
+}
+
 MeshHandle MeshManager::registerAsset(const MeshAsset& asset, uint32_t id)
 {
-    m_Assets[id] = std::make_unique<MeshAsset>(asset);
+    const uint32_t geometry = acquireGeometry(asset.layout, asset.indices);
+    const Shape shape{asset.size, asset.shape, geometry};
+    const auto [found, inserted] = m_Entries.try_emplace(id, Entry{shape, Shape{}, false});
+    if (!inserted) {
+        // Replaces the asset; a mesh built earlier stays until rebuilt.
+        releaseGeometry(found->second.asset.geometry);
+        found->second.asset = shape;
+    }
     return id;
 }
 
 void MeshManager::buildMesh(MeshHandle handle)
 {
-    const MeshAsset& asset = getAsset(handle);
-    Mesh mesh;
-    switch (asset.shape) {
-    case MeshShape::Quad:
-        mesh.vertices = kUnitQuad;
-        break;
-    case MeshShape::Triangle:
-        mesh.vertices = kUnitTriangle;
-        break;
-    default:
+    const auto found = m_Entries.find(handle);
+    if (found == m_Entries.end())
+        throwMissingAsset();
+    Entry& entry = found->second;
+    if (entry.asset.shape != MeshShape::Quad && entry.asset.shape != MeshShape::Triangle)
         throw std::runtime_error("[INFO](MeshManager): Custom geometries are not supported yet.");
-    }
-    for (MeshVertex& vertex : mesh.vertices) {
-        vertex.x *= asset.size.x;
-        vertex.y *= asset.size.y;
-    }
-    mesh.layout = asset.layout;
-    mesh.indices = asset.indices;
-    m_Meshes[handle] = std::move(mesh);
+    acquireGeometry(entry.asset.geometry);
+    if (entry.built)
+        releaseGeometry(entry.mesh.geometry);
+    entry.mesh = entry.asset;
+    entry.built = true;
 }
 
-const MeshAsset& MeshManager::getAsset(MeshHandle handle) const
+MeshAsset MeshManager::getAsset(MeshHandle handle) const
 {
-    const auto found = m_Assets.find(handle);
-    if (found == m_Assets.end())
-        throw std::runtime_error("[Mesh Manager](asset) Invalid MeshHandle provided.");
-    return *found->second;
+    const auto found = m_Entries.find(handle);
+    if (found == m_Entries.end())
+        throwMissingAsset();
+    const Shape& shape = found->second.asset;
+    const Geometry& geometry = m_Geometries[shape.geometry];
+    return MeshAsset{shape.size, geometry.layout, geometry.indices, shape.shape};
 }
 
-const Mesh& MeshManager::getMesh(MeshHandle handle) const
+Mesh MeshManager::getMesh(MeshHandle handle) const
 {
-    const auto found = m_Meshes.find(handle);
-    if (found == m_Meshes.end())
+    const auto found = m_Entries.find(handle);
+    if (found == m_Entries.end() || !found->second.built)
         throw std::runtime_error("[Mesh Manager](mesh) Invalid MeshHandle provided.");
-    return found->second;
+    const Shape& shape = found->second.mesh;
+    const Geometry& geometry = m_Geometries[shape.geometry];
+    Mesh mesh;
+    mesh.vertices = shape.shape == MeshShape::Quad ? kUnitQuad : kUnitTriangle;
+    for (MeshVertex& vertex : mesh.vertices) {
+        vertex.x *= shape.size.x;
+        vertex.y *= shape.size.y;
+    }
+    mesh.layout = geometry.layout;
+    mesh.indices = geometry.indices;
+    return mesh;
+}
+
+void MeshManager::remove(MeshHandle handle)
+{
+    const auto found = m_Entries.find(handle);
+    if (found == m_Entries.end())
+        return;
+    releaseEntry(found->second);
+    m_Entries.erase(found);
 }
 
 void MeshManager::clear()
 {
-    m_Meshes.clear();
-    m_Assets.clear();
+    std::unordered_map<MeshHandle, Entry>().swap(m_Entries);
+    std::vector<Geometry>().swap(m_Geometries);
+    std::vector<uint32_t>().swap(m_FreeGeometries);
 }
 
 } // namespace velmora

@@ -3,13 +3,17 @@
 //
 // Per object: the mesh description handed in at spawn and the mesh built
 // from it, both under the object's id (the MeshHandle).
+//
+// Storage is compact because there is one entry per live sprite: an entry
+// keeps the size and shape, and refers to its layout and index list in a
+// small pool of distinct lists (every sprite shares the same two). Assets
+// and meshes are handed out as values rebuilt from that.
 // ---------------------------------------------------------------------------
 #pragma once
 
 #include "Types/Vec2.h"
 
 #include <cstdint>
-#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -22,6 +26,8 @@ enum class MeshShape : uint32_t { Quad = 0, Triangle = 1, Custom = 2 };
 struct AttributeDesc {
     uint8_t type = 0; // 0: 32-bit float, the only kind in use
     uint32_t count = 0;
+
+    bool operator==(const AttributeDesc& other) const { return type == other.type && count == other.count; }
 };
 
 struct MeshAsset {
@@ -49,13 +55,40 @@ class MeshManager {
 public:
     MeshHandle registerAsset(const MeshAsset& asset, uint32_t id);
     void buildMesh(MeshHandle handle);
-    const MeshAsset& getAsset(MeshHandle handle) const;
-    const Mesh& getMesh(MeshHandle handle) const;
+    MeshAsset getAsset(MeshHandle handle) const;
+    Mesh getMesh(MeshHandle handle) const;
+    // Forgets the asset and mesh of a handle (an object that died).
+    void remove(MeshHandle handle);
     void clear();
 
+    // How many distinct layout and index lists are held (tests, leaks).
+    std::size_t getGeometryCount() const { return m_Geometries.size() - m_FreeGeometries.size(); }
+
 private:
-    std::unordered_map<MeshHandle, Mesh> m_Meshes;
-    std::unordered_map<MeshHandle, std::unique_ptr<MeshAsset>> m_Assets;
+    struct Geometry {
+        std::vector<AttributeDesc> layout;
+        std::vector<uint32_t> indices;
+        uint32_t users = 0;
+    };
+    struct Shape {
+        types::Vec2 size;
+        MeshShape shape = MeshShape::Quad;
+        uint32_t geometry = 0;
+    };
+    struct Entry {
+        Shape asset;
+        Shape mesh;
+        bool built = false;
+    };
+
+    uint32_t acquireGeometry(const std::vector<AttributeDesc>& layout, const std::vector<uint32_t>& indices);
+    void acquireGeometry(uint32_t geometry) { ++m_Geometries[geometry].users; }
+    void releaseGeometry(uint32_t geometry);
+    void releaseEntry(const Entry& entry);
+
+    std::unordered_map<MeshHandle, Entry> m_Entries;
+    std::vector<Geometry> m_Geometries;
+    std::vector<uint32_t> m_FreeGeometries;
 };
 
 } // namespace velmora

@@ -2,8 +2,10 @@
 // Velmora :: Intermediate :: Renderer
 //
 // Draws a scene's batches: per batch one shader, one texture, one upload of
-// CPU-transformed vertices and one indexed draw call. Objects outside the
-// camera's view are skipped before any vertex is written.
+// CPU-transformed vertices and indices and one indexed draw call. Objects
+// outside the camera's view are skipped before any vertex is written. The
+// vertices and indices go straight into staging arrays that only ever grow,
+// and each array is uploaded with a single call.
 // ---------------------------------------------------------------------------
 #pragma once
 
@@ -16,7 +18,6 @@
 #include "World/Records.h"
 
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 namespace velmora {
@@ -29,9 +30,6 @@ struct BatchVertex {
     float r, g, b, a;
 };
 
-using TransformMap = std::unordered_map<uint32_t, Transform>;
-using ColorMap = std::unordered_map<uint32_t, Color>;
-
 class Renderer {
 public:
     // Needs a current OpenGL context.
@@ -41,33 +39,34 @@ public:
     Renderer& operator=(const Renderer&) = delete;
 
     static void clear();
-    void drawScene(const BatchList& batches, const TransformMap& transforms, const ColorMap& colors,
-                   const Camera& camera);
-    void drawBatch(const RenderBatch& batch, const TransformMap& transforms, const ColorMap& colors,
-                   const Camera& camera);
+    // `sprites` is the scene's array the batches index into.
+    void drawScene(const BatchList& batches, const std::vector<Sprite>& sprites, const Camera& camera);
+    void drawBatch(const RenderBatch& batch, const std::vector<Sprite>& sprites, const Camera& camera);
     // The rotated box of the half extents, scaled, against the camera's view
     // (touching counts; NaN never does).
     static bool isVisible(const Transform& transform, types::Vec2 size, const Camera& camera);
+    static bool isVisible(const Transform& transform, types::Vec2 size, const Camera& camera, Turn turn);
     void shutdown();
 
     // What the latest drawBatch uploaded (empty when everything was culled).
-    const std::vector<BatchVertex>& getBatchVertices() const { return m_BatchVertices; }
-    const std::vector<uint32_t>& getBatchIndices() const { return m_BatchIndices; }
+    std::vector<BatchVertex> getBatchVertices() const;
+    std::vector<uint32_t> getBatchIndices() const;
+    uint32_t getVertexArrayID() const { return m_Va.getRendererID(); }
+    uint32_t getIndexBufferID() const { return m_Ib.getRendererID(); }
 
 private:
-    struct Turn {
-        float cosA;
-        float sinA;
-    };
-    static Turn turnOf(float degrees);
-    // isVisible with the transform's turn already computed, so that drawing
-    // an object takes its sine and cosine once.
-    static bool isVisible(const Transform& transform, types::Vec2 size, const Camera& camera, Turn turn);
+    // Makes room for `vertices` and `indices` more entries after what this
+    // batch already wrote; grows geometrically and never shrinks.
+    void reserveStaging(std::size_t vertices, std::size_t indices);
+    // Objects whose mesh is not a quad: their vertices come from the mesh.
+    void appendMesh(const Sprite& sprite, float m00, float m01, float m10, float m11);
 
     MeshManager& m_Meshes;
     MaterialManager& m_Materials;
-    std::vector<BatchVertex> m_BatchVertices;
-    std::vector<uint32_t> m_BatchIndices;
+    std::vector<BatchVertex> m_BatchVertices; // staging; the first m_VertexCount are this batch's
+    std::vector<uint32_t> m_BatchIndices;     // staging; the first m_IndexCount are this batch's
+    std::size_t m_VertexCount = 0;
+    std::size_t m_IndexCount = 0;
     VertexArray m_Va;
     VertexBuffer m_Vb;
     IndexBuffer m_Ib;

@@ -89,11 +89,10 @@ void Object::useTexture(const std::string& textureSourcePath, int32_t slot)
 {
     if (const auto scene = liveScene()) {
         MaterialManager& materials = scene->getContext().m_Materials;
-        const MaterialHandle material = scene->getRenderable(m_Id).material;
-        MaterialDesc& desc = materials.getDesc(material);
-        desc.slot = slot;
-        desc.texturePath = textureSourcePath;
-        materials.buildMaterial(material);
+        // The object's material handle is its id.
+        materials.setTexture(m_Id, textureSourcePath, slot);
+        materials.buildMaterial(m_Id);
+        scene->refreshMaterial(m_Id);
     }
 }
 

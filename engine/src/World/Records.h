@@ -1,8 +1,9 @@
 // ---------------------------------------------------------------------------
 // Velmora :: World :: per-object records
 //
-// A scene keeps one registry per component, keyed by object id; these are
-// the component records and the draw list the scene hands the renderer.
+// The component records of a sprite and the draw list a scene hands the
+// renderer. A scene keeps its sprites in one dense array in drawing order, so
+// a batch is a run of that array and the renderer walks memory front to back.
 // ---------------------------------------------------------------------------
 #pragma once
 
@@ -27,19 +28,6 @@ struct Color {
     float r = 0.0f, g = 0.0f, b = 0.0f, a = 0.0f;
 };
 
-struct Renderable {
-    MeshHandle mesh = 0;
-    MaterialHandle material = 0;
-    int32_t z_index = 0;
-};
-
-struct RenderItem {
-    uint32_t id = 0;
-    MeshHandle mesh = 0;
-    MaterialHandle material = 0;
-    int32_t z_index = 0;
-};
-
 // Batches draw in key order: z_index, then shader, then texture.
 struct BatchKey {
     TextureHandle texture = 0;
@@ -54,11 +42,37 @@ struct BatchKey {
     {
         return z_index == other.z_index && shader == other.shader && texture == other.texture;
     }
+    bool operator!=(const BatchKey& other) const { return !(*this == other); }
 };
 
+// The cosine and sine of a rotation in degrees, taken once per change.
+struct Turn {
+    float cosA = 1.0f;
+    float sinA = 0.0f;
+
+    static Turn of(float degrees);
+};
+
+// Everything the renderer reads of one object each frame, in one record.
+// The object's mesh and material handles equal its id.
+struct Sprite {
+    Transform transform;
+    Turn turn;          // of transform.rot
+    types::Vec2 size;   // the mesh's half extents
+    Color color;
+    BatchKey key;       // resolved from the material at spawn and use_texture
+    uint32_t id = 0;
+    uint32_t slot = 0;  // the scene's handle slot pointing back here
+    MeshShape shape = MeshShape::Quad;
+    bool alive = true;  // false from kill until the scene compacts its array
+};
+
+// One draw call's worth: sprites [first, first + count) of the scene's array,
+// all sharing one key.
 struct RenderBatch {
     BatchKey key;
-    std::vector<RenderItem> items;
+    uint32_t first = 0;
+    uint32_t count = 0;
 };
 
 // A view of the batches a scene built for this frame; the storage behind it

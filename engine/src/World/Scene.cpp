@@ -7,12 +7,31 @@
 #include "World/WorldContext.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
 namespace velmora {
 
+namespace {
+
+// Drawing order: by batch key, and within a key by id (spawn order).
+bool drawsBefore(const Sprite& a, const Sprite& b)
+{
+    if (a.key != b.key)
+        return a.key < b.key;
+    return a.id < b.id;
+}
+
+// Tombstones get dropped once they outnumber the live records (and are more
+// than a handful), so a scene that is never drawn cannot pile them up.
+constexpr std::size_t kCompactAbove = 1024;
+
+} // namespace
+
 Scene::Scene(std::shared_ptr<WorldContext> context, int32_t id) : m_Id(id), m_Context(std::move(context)) {}
+
+Scene::~Scene() = default;
 
 uint32_t Scene::issueObjectId()
 {
@@ -24,102 +43,166 @@ std::shared_ptr<Object> Scene::spawnObject(const MeshAsset& asset, const Materia
                                            int32_t zIndex)
 {
     const uint32_t id = issueObjectId();
-    const MeshHandle mesh = m_Context->m_Meshes.registerAsset(asset, id);
-    const MaterialHandle material = m_Context->m_Materials.registerDesc(desc, id);
-    m_Context->m_Meshes.buildMesh(mesh);
-    m_Context->m_Materials.buildMaterial(material);
+    // After 16,777,215 spawns the counter wraps; a wrapped id must never take
+    // over a live object's records.
+    if (hasObject(id))
+        throw std::runtime_error("[Scene] Object id " + std::to_string(id) + " is still in use: scene "
+                                 + std::to_string(m_Id) + " has run out of object ids.");
+    MeshManager& meshes = m_Context->m_Meshes;
+    MaterialManager& materials = m_Context->m_Materials;
+    meshes.registerAsset(asset, id);
+    materials.registerDesc(desc, id);
+    try {
+        meshes.buildMesh(id);
+        materials.buildMaterial(id);
+    } catch (...) {
+        // Nothing will ever refer to these: keep no garbage behind.
+        releaseObjectResources(id);
+        throw;
+    }
+    const Material& material = materials.getMaterial(id);
 
-    m_Renderables[id] = Renderable{mesh, material, zIndex};
-    auto& handle = m_Objects[id] = std::make_shared<Object>(shared_from_this(), id);
-    m_Transforms[id] = Transform{pos, 0.0f, {1.0f, 1.0f}};
-    m_Colors[id] = Color{};
+    uint32_t slot;
+    if (!m_FreeSlots.empty()) {
+        slot = m_FreeSlots.back();
+        m_FreeSlots.pop_back();
+    } else {
+        slot = static_cast<uint32_t>(m_Slots.size());
+        m_Slots.emplace_back();
+    }
+
+    Sprite sprite;
+    sprite.transform = Transform{pos, 0.0f, {1.0f, 1.0f}};
+    sprite.size = asset.size;
+    sprite.key = BatchKey{material.texture, material.shader, zIndex};
+    sprite.id = id;
+    sprite.slot = slot;
+    sprite.shape = asset.shape;
+    m_Slots[slot].index = static_cast<uint32_t>(m_Sprites.size());
+    m_Sprites.push_back(sprite);
+
+    auto handle = std::make_shared<Object>(shared_from_this(), id);
+    m_Slots[slot].handle = handle;
+    m_SlotById[id] = slot;
     m_RenderListDirty = true;
     return handle;
 }
 
+void Scene::releaseObjectResources(uint32_t id)
+{
+    m_Context->m_Meshes.remove(id);
+    m_Context->m_Materials.remove(id);
+}
+
 void Scene::removeObject(uint32_t id)
 {
-    if (!hasObject(id))
+    const auto found = m_SlotById.find(id);
+    if (found == m_SlotById.end())
         throw std::runtime_error("Trying to delete Object with invalid id: " + std::to_string(id));
-    m_Renderables.erase(id);
-    m_Transforms.erase(id);
-    m_Colors.erase(id);
-    m_Objects.erase(id);
+    const uint32_t slot = found->second;
+    m_SlotById.erase(found);
+    m_Sprites[m_Slots[slot].index].alive = false;
+    ++m_DeadCount;
+    // May destroy the handle when Python holds none; nothing below uses it.
+    m_Slots[slot].handle.reset();
+    m_FreeSlots.push_back(slot);
+
     if (m_Camera.followTarget == static_cast<int32_t>(id))
         m_Camera.followTarget = -1;
+    releaseObjectResources(id);
     m_RenderListDirty = true;
+    if (m_DeadCount > kCompactAbove && m_DeadCount * 2 > m_Sprites.size())
+        compact();
 }
 
 void Scene::setTransform(uint32_t id, const Transform& transform)
 {
     if (m_Inactive)
         return;
-    m_Transforms.at(id) = transform;
+    Sprite& sprite = spriteOf(id);
+    // Sine and cosine follow the rotation, and only when it really changed.
+    if (std::memcmp(&sprite.transform.rot, &transform.rot, sizeof(float)) != 0)
+        sprite.turn = Turn::of(transform.rot);
+    sprite.transform = transform;
 }
 
 void Scene::setObjectColor(uint32_t id, const Color& color)
 {
     if (m_Inactive)
         return;
-    m_Colors.at(id) = color;
+    spriteOf(id).color = color;
 }
 
-const std::vector<RenderItem>& Scene::getRenderList()
+void Scene::refreshMaterial(uint32_t id)
 {
-    if (m_RenderListDirty && !m_Inactive) {
-        m_RenderList.clear();
-        m_RenderList.reserve(m_Renderables.size());
-        for (const auto& [id, renderable] : m_Renderables)
-            m_RenderList.push_back(RenderItem{id, renderable.mesh, renderable.material, renderable.z_index});
-        // Equal z_index values may come out in any order; spawn order (by id)
-        // walks the registries' nodes in the order they were allocated, which
-        // keeps the per-frame lookups cache friendly.
-        std::sort(m_RenderList.begin(), m_RenderList.end(), [](const RenderItem& a, const RenderItem& b) {
-            return a.z_index != b.z_index ? a.z_index < b.z_index : a.id < b.id;
-        });
-        m_RenderListDirty = false;
+    Sprite& sprite = spriteOf(id);
+    const Material& material = m_Context->m_Materials.getMaterial(id);
+    const BatchKey key{material.texture, material.shader, sprite.key.z_index};
+    if (key != sprite.key) {
+        sprite.key = key;
+        m_OrderBroken = true;
+        m_RenderListDirty = true;
     }
-    return m_RenderList;
+}
+
+void Scene::compact()
+{
+    std::size_t write = 0;
+    std::size_t sortedLive = 0;
+    for (std::size_t read = 0; read < m_Sprites.size(); ++read) {
+        if (!m_Sprites[read].alive)
+            continue;
+        if (read < m_SortedCount)
+            ++sortedLive;
+        if (write != read)
+            m_Sprites[write] = m_Sprites[read];
+        m_Slots[m_Sprites[write].slot].index = static_cast<uint32_t>(write);
+        ++write;
+    }
+    m_Sprites.resize(write);
+    m_SortedCount = sortedLive;
+    m_DeadCount = 0;
+    rebuildBatches();
+}
+
+void Scene::refresh()
+{
+    if (!m_RenderListDirty || m_Inactive)
+        return;
+    if (m_DeadCount > 0)
+        compact();
+    const auto sortedEnd = m_Sprites.begin() + static_cast<std::ptrdiff_t>(m_SortedCount);
+    if (m_OrderBroken) {
+        std::sort(m_Sprites.begin(), m_Sprites.end(), drawsBefore);
+        m_OrderBroken = false;
+    } else if (sortedEnd != m_Sprites.end()) {
+        // Only the newly spawned tail needs sorting; merging it in is linear.
+        std::sort(sortedEnd, m_Sprites.end(), drawsBefore);
+        std::inplace_merge(m_Sprites.begin(), sortedEnd, m_Sprites.end(), drawsBefore);
+    }
+    m_SortedCount = m_Sprites.size();
+    for (std::size_t i = 0; i < m_Sprites.size(); ++i)
+        m_Slots[m_Sprites[i].slot].index = static_cast<uint32_t>(i);
+    rebuildBatches();
+    m_RenderListDirty = false;
+}
+
+void Scene::rebuildBatches()
+{
+    // Batches cover the sorted part only; a spawned tail joins at refresh.
+    m_Batches.clear();
+    for (std::size_t i = 0; i < m_SortedCount; ++i) {
+        const BatchKey& key = m_Sprites[i].key;
+        if (m_Batches.empty() || m_Batches.back().key != key)
+            m_Batches.push_back(RenderBatch{key, static_cast<uint32_t>(i), 0});
+        ++m_Batches.back().count;
+    }
 }
 
 BatchList Scene::buildBatches()
 {
-    const std::vector<RenderItem>& list = getRenderList();
-    const MaterialManager& materials = m_Context->m_Materials;
-    const auto byKey = [](const RenderBatch& a, const RenderBatch& b) { return a.key < b.key; };
-
-    // The render list is sorted by z_index, so each z_index is one run of
-    // items; within a run the few (shader, texture) batches are found by a
-    // short scan and sorted when the run ends. Batch storage is reused, so a
-    // steady scene allocates nothing here.
-    m_BatchCount = 0;
-    std::size_t runStart = 0;
-    std::size_t current = 0;
-    for (const RenderItem& item : list) {
-        const Material& material = materials.getMaterial(item.material);
-        const BatchKey key{material.texture, material.shader, item.z_index};
-        if (m_BatchCount > 0 && m_Batches[current].key == key) {
-            m_Batches[current].items.push_back(item);
-            continue;
-        }
-        if (m_BatchCount > runStart && m_Batches[runStart].key.z_index != key.z_index) {
-            std::sort(m_Batches.begin() + runStart, m_Batches.begin() + m_BatchCount, byKey);
-            runStart = m_BatchCount;
-        }
-        current = runStart;
-        while (current < m_BatchCount && !(m_Batches[current].key == key))
-            ++current;
-        if (current == m_BatchCount) {
-            if (m_Batches.size() == m_BatchCount)
-                m_Batches.emplace_back();
-            m_Batches[current].key = key;
-            m_Batches[current].items.clear();
-            ++m_BatchCount;
-        }
-        m_Batches[current].items.push_back(item);
-    }
-    std::sort(m_Batches.begin() + runStart, m_Batches.begin() + m_BatchCount, byKey);
-    return BatchList{m_Batches.data(), m_BatchCount};
+    refresh();
+    return BatchList{m_Batches.data(), m_Batches.size()};
 }
 
 void Scene::updateCamera(float viewWidth, float viewHeight, float dt)
@@ -159,13 +242,16 @@ std::vector<TextRecord> Scene::collectTexts() const
 
 void Scene::clear()
 {
-    m_Renderables.clear();
-    m_Transforms.clear();
-    m_Objects.clear();
-    m_Colors.clear();
-    m_RenderList.clear();
-    m_Batches.clear();
-    m_BatchCount = 0;
+    // Swapped with empties so a scene kept by a script after shutdown holds
+    // no memory.
+    std::vector<Sprite>().swap(m_Sprites);
+    std::vector<Slot>().swap(m_Slots);
+    std::vector<uint32_t>().swap(m_FreeSlots);
+    std::unordered_map<uint32_t, uint32_t>().swap(m_SlotById);
+    std::vector<RenderBatch>().swap(m_Batches);
+    m_SortedCount = 0;
+    m_DeadCount = 0;
+    m_OrderBroken = false;
     m_RenderListDirty = false;
     m_Camera.followTarget = -1;
     // The text-object counter goes on: ids are never issued twice.

@@ -1,10 +1,15 @@
 // ---------------------------------------------------------------------------
 // Velmora :: World :: Scene
 //
-// One world: sprite objects, world texts, one camera. The scene keeps one registry per
-// component keyed by object id; the Object handed to Python is just (weak
-// scene, id). Once per frame the active scene updates its camera and hands
-// the renderer its draw batches.
+// One world: sprite objects, world texts and one camera. The Object handed
+// to Python is just (weak scene, id); everything else lives here.
+//
+// Storage: one dense array of Sprite records kept in drawing order (z_index,
+// shader, texture, id), so each batch is a run of it. A spawn appends to an
+// unsorted tail and a kill leaves a tombstone; the next frame merges the tail
+// in and squeezes the tombstones out, in linear time. Ids reach their record
+// through a slot (id -> slot by hash, slot -> index by array), so records can
+// move without touching the handles.
 // ---------------------------------------------------------------------------
 #pragma once
 
@@ -26,29 +31,37 @@ struct WorldContext;
 class Scene : public std::enable_shared_from_this<Scene> {
 public:
     Scene(std::shared_ptr<WorldContext> context, int32_t id);
+    ~Scene();
 
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
 
     // Registers the descriptions under a new id, builds mesh and material and
-    // returns the object's handle. Errors of the build propagate; the id is
-    // used up either way.
+    // returns the object's handle. When the build fails the error propagates,
+    // nothing is kept for the id and the id is used up.
     std::shared_ptr<Object> spawnObject(const MeshAsset& asset, const MaterialDesc& desc, types::Vec2 pos,
                                         int32_t zIndex);
 
-    bool hasObject(uint32_t id) const { return m_Objects.count(id) != 0; }
+    bool hasObject(uint32_t id) const { return m_SlotById.count(id) != 0; }
+    // Drops every record of the object, here and in the shared managers.
     void removeObject(uint32_t id);
 
-    const Transform& getTransform(uint32_t id) const { return m_Transforms.at(id); }
+    // Keyed lookups: std::out_of_range when the id is not live.
+    const Transform& getTransform(uint32_t id) const { return spriteOf(id).transform; }
+    const Color& getObjectColor(uint32_t id) const { return spriteOf(id).color; }
     // Both ignored while the scene is inactive.
     void setTransform(uint32_t id, const Transform& transform);
     void setObjectColor(uint32_t id, const Color& color);
-    const Color& getObjectColor(uint32_t id) const { return m_Colors.at(id); }
-    const Renderable& getRenderable(uint32_t id) const { return m_Renderables.at(id); }
+    // Picks up a rebuilt material (a new texture) for the object's batch.
+    void refreshMaterial(uint32_t id);
 
-    const std::vector<RenderItem>& getRenderList();
-    // Groups the render list by (z_index, shader, texture), in that order.
+    // The batches of this frame, in drawing order; brings the sprite array up
+    // to date first (unless the scene is inactive).
     BatchList buildBatches();
+    // The sprite array the batches index into.
+    const std::vector<Sprite>& getSprites() const { return m_Sprites; }
+    std::size_t getObjectCount() const { return m_SlotById.size(); }
+
     void updateCamera(float viewWidth, float viewHeight, float dt);
     void clear();
 
@@ -64,25 +77,39 @@ public:
 
     int32_t m_Id;
     bool m_Inactive = false;
-
-    std::unordered_map<uint32_t, Transform> m_Transforms;
-    std::unordered_map<uint32_t, Color> m_Colors;
     Camera m_Camera;
 
 private:
+    struct Slot {
+        uint32_t index = 0;               // into m_Sprites
+        std::shared_ptr<Object> handle;   // the scene's share of the handle
+    };
+
     uint32_t issueObjectId();
+    const Sprite& spriteOf(uint32_t id) const { return m_Sprites[m_Slots[m_SlotById.at(id)].index]; }
+    Sprite& spriteOf(uint32_t id) { return m_Sprites[m_Slots[m_SlotById.at(id)].index]; }
+    void releaseObjectResources(uint32_t id);
+
+    // Squeezes out tombstones, keeping the order.
+    void compact();
+    // Merges the spawned tail into the sorted array and rebuilds the batches.
+    void refresh();
+    void rebuildBatches();
 
     bool m_RenderListDirty = false;
+    bool m_OrderBroken = false;       // a key changed in place: sort everything
     int32_t m_NextObjectIndex = 1;
-    std::unordered_map<uint32_t, std::shared_ptr<Object>> m_Objects;
-    std::unordered_map<uint32_t, Renderable> m_Renderables;
     std::shared_ptr<WorldContext> m_Context;
-    std::vector<RenderItem> m_RenderList;
-    // Batch storage reused from frame to frame; the first m_BatchCount are
-    // this frame's.
-    std::vector<RenderBatch> m_Batches;
-    std::size_t m_BatchCount = 0;
 
+    std::vector<Sprite> m_Sprites;
+    std::size_t m_SortedCount = 0;    // m_Sprites[0, m_SortedCount) is in drawing order
+    std::size_t m_DeadCount = 0;      // tombstones in m_Sprites
+    std::vector<Slot> m_Slots;
+    std::vector<uint32_t> m_FreeSlots;
+    std::unordered_map<uint32_t, uint32_t> m_SlotById;
+    std::vector<RenderBatch> m_Batches;
+
+    // World texts: their own counter and registries, apart from the sprites.
     int32_t m_NextTextObjectIndex = 1;
     std::unordered_map<uint32_t, std::shared_ptr<TextObject>> m_TextObjects;
     std::unordered_map<uint32_t, TextRecord> m_TextRecords;

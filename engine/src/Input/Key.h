@@ -1,0 +1,26 @@
+// ---------------------------------------------------------------------------
+// Velmora :: Input :: Key
+//
+// The keys a script can ask about. Each value is the GLFW key code of the
+// same-named key on a US layout; which physical key a letter or digit stands
+// for on the current layout is decided by InputManager::buildKeyMap.
+// ---------------------------------------------------------------------------
+#pragma once
+
+#include <cstdint>
+
+namespace velmora::inputs {
+
+enum class Key : int32_t {
+    Space = 32,
+    Num0 = 48, Num1, Num2, Num3, Num4, Num5, Num6, Num7, Num8, Num9,
+    A = 65, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
+    Right = 262,
+    Left = 263,
+    Down = 264,
+    Up = 265,
+    LeftShift = 340,
+    RightShift = 344,
+};
+
+} // namespace velmora::inputs
