@@ -65,15 +65,16 @@ struct Figure {
     double drawCalls = 0.0;
 };
 
-// Runs frame() kWarmup + kFrames times: the median time of the timed frames
-// (the machine is shared; the median shrugs off a neighbour's burst) and the
-// mean number of draw calls.
-template <typename Frame>
-Figure measureOnce(Frame&& frame)
+// Runs prepare(i) untimed, then frame(i) timed, kWarmup + kFrames times: the
+// median time of the timed frames (the machine is shared; the median shrugs
+// off a neighbour's burst) and the mean number of draw calls.
+template <typename Prepare, typename Frame>
+Figure measureOnce(Prepare&& prepare, Frame&& frame)
 {
     Figure figure;
     std::vector<double> times;
     for (int i = 0; i < kWarmup + kFrames; ++i) {
+        prepare(i);
         GL_CHECKED(glClear(GL_COLOR_BUFFER_BIT));
         GL_CHECKED(glFinish());
         const long callsBefore = g_DrawCalls;
@@ -92,12 +93,12 @@ Figure measureOnce(Frame&& frame)
     return figure;
 }
 
-template <typename Frame>
-Figure measure(Frame&& frame)
+template <typename Prepare, typename Frame>
+Figure measure(Prepare&& prepare, Frame&& frame)
 {
-    Figure figure = measureOnce(frame);
+    Figure figure = measureOnce(prepare, frame);
     g_SkipDraws = true;
-    figure.engineMs = measureOnce(frame).ms;
+    figure.engineMs = measureOnce(prepare, frame).ms;
     g_SkipDraws = false;
     return figure;
 }
@@ -168,9 +169,12 @@ int main()
 
         std::vector<ui::text::Text> uiList;
         std::size_t characters = 0;
-        const Figure textPass = measure([&](int frame) {
+        // The script's changes are not the text pass: they happen before it.
+        const auto changeTexts = [&](int frame) {
             for (int i = 0; i < kTexts; ++i)
                 uiTexts[i]->text = fortyCharacters(i, frame);
+        };
+        const Figure textPass = measure(changeTexts, [&](int) {
             const std::vector<TextRecord> worldList = world->collectTexts();
             ui->collectTexts(uiList);
             text.drawTexts(worldList, uiList, &world->m_Camera, {kWidth, kHeight});
@@ -186,9 +190,7 @@ int main()
         std::vector<TextVertex> quads;
         const glm::mat4 uiMvp = glm::ortho(0.0f, float(kWidth), 0.0f, float(kHeight), -1.0f, 1.0f);
         const glm::mat4 worldMvp = world->m_Camera.projection * world->m_Camera.view;
-        const Figure perCharacter = measure([&](int frame) {
-            for (int i = 0; i < kTexts; ++i)
-                uiTexts[i]->text = fortyCharacters(i, frame);
+        const Figure perCharacter = measure(changeTexts, [&](int) {
             const std::vector<TextRecord> worldList = world->collectTexts();
             ui->collectTexts(uiList);
             const auto drawString = [&](const std::string& s, types::Vec2 pen, float scale, const Color& c,
@@ -225,7 +227,7 @@ int main()
             sprites->spawnObject(asset, desc, {x, y}, 0)->setColor(0.5f, 0.5f, 0.9f, 1.0f);
         }
         sprites->updateCamera(viewWidth, 200.0f, 0.0f);
-        const Figure spritePass = measure([&](int) {
+        const Figure spritePass = measure([](int) {}, [&](int) {
             context->m_Renderer.drawScene(sprites->buildBatches(), sprites->getSprites(), sprites->m_Camera);
         });
 

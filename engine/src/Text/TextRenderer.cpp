@@ -166,6 +166,9 @@ TextRenderer::TextRenderer(const std::string& fontPath, int32_t pixelSize) : m_S
         h = std::max(h, r + 2);
     }
 
+    for (const auto& [c, glyph] : m_Font.glyphs)
+        m_GlyphByByte[static_cast<unsigned char>(c)] = &glyph;
+
     // Nothing below throws, so the GL names cannot leak.
     m_ContextGeneration = g_GLContextGeneration;
     GL_CHECKED(glGenTextures(1, &m_Font.textureID));
@@ -214,9 +217,8 @@ types::Vec2 TextRenderer::measureText(const std::string& text, float scale) cons
     const float factor = pixelFactor(scale);
     float width = 0.0f;
     for (const char ch : text) {
-        const auto found = m_Font.glyphs.find(ch);
-        if (found != m_Font.glyphs.end())
-            width += static_cast<float>(found->second.advance) * factor;
+        if (const Glyph* g = glyphOf(ch))
+            width += static_cast<float>(g->advance) * factor;
     }
     return {width, static_cast<float>(m_Font.lineHeight) * factor};
 }
@@ -249,10 +251,10 @@ std::size_t TextRenderer::drawGlyphRun(const std::string& text, float x, float y
     const std::size_t before = out.size();
     float pen = x;
     for (const char ch : text) {
-        const auto found = m_Font.glyphs.find(ch);
-        if (found == m_Font.glyphs.end())
+        const Glyph* found = glyphOf(ch);
+        if (!found)
             continue;
-        const Glyph& g = found->second;
+        const Glyph& g = *found;
         if (g.width == 0 || g.height == 0) {
             // A space: no pixels to cover, only the pen moves.
             pen += static_cast<float>(g.advance) * factor;

@@ -16,6 +16,7 @@
 
 #include <glm/mat4x4.hpp>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -104,7 +105,12 @@ private:
     void uploadVertices();
     void drawRun(const TextRun& run, const glm::mat4& mvp);
 
+    // The glyph of a byte, or null; a flat index over m_Font.glyphs, which
+    // never changes after construction, for the per-character loops.
+    const Glyph* glyphOf(char ch) const { return m_GlyphByByte[static_cast<unsigned char>(ch)]; }
+
     FontAtlas m_Font;
+    std::array<const Glyph*, 256> m_GlyphByByte{};
     Shader m_Shader;
     uint32_t m_Vao = 0;
     uint32_t m_Vbo = 0;
