@@ -5,6 +5,7 @@
 
 #include "High/Application.h"
 #include "Input/InputManager.h"
+#include "Text/UIManager.h"
 #include "World/Scene.h"
 
 #include <pybind11/stl.h>
@@ -33,6 +34,9 @@ void registerApplication(py::module_& m)
         .def("set_active_scene",
              [](Application& app, const Scene& scene) { app.setActiveScene(scene.m_Id); }, py::arg("scene"))
         .def("get_active_scene", &Application::getActiveScene)
+        .def("make_new_ui", &Application::makeNewUi)
+        .def("set_active_ui", [](Application& app, const UIManager& ui) { app.setActiveUi(ui.m_Id); }, py::arg("ui"))
+        .def("get_active_ui", &Application::getActiveUi)
         .def("render", &Application::render)
         .def("set_clear_color", &Application::setClearColor, py::arg("r"), py::arg("g"), py::arg("b"),
              py::arg("a"));

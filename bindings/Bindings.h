@@ -15,11 +15,15 @@ namespace py = pybind11;
 
 void registerVec2(py::module_& m);
 void registerKey(py::module_& m);
+void registerAnchor(py::module_& m);
 void registerInputTrigger(py::module_& m);
 void registerCamera(py::module_& m);
 void registerObject(py::module_& m);
 void registerScene(py::module_& m);
+void registerTextObject(py::module_& m);
+void registerText(py::module_& m);
 void registerInputManager(py::module_& m);
+void registerUIManager(py::module_& m);
 void registerApplication(py::module_& m);
 
 } // namespace velmora::bindings

@@ -18,10 +18,14 @@ PYBIND11_MODULE(VELMORA_MODULE_NAME, m)
     m.attr("__doc__") = "Python bindings for the Velmora engine";
     registerVec2(m);
     registerKey(m);
+    registerAnchor(m);
     registerInputTrigger(m);
     registerCamera(m);
     registerObject(m);
     registerScene(m);
+    registerTextObject(m);
+    registerText(m);
     registerInputManager(m);
+    registerUIManager(m);
     registerApplication(m);
 }

@@ -1,11 +1,12 @@
 // ---------------------------------------------------------------------------
-// Velmora :: bindings :: world classes (Camera, Object, Scene)
+// Velmora :: bindings :: world classes (Camera, Object, Scene, TextObject)
 // ---------------------------------------------------------------------------
 #include "Bindings.h"
 
 #include "World/Camera.h"
 #include "World/Object.h"
 #include "World/Scene.h"
+#include "World/TextObject.h"
 
 #include <pybind11/stl.h>
 
@@ -56,11 +57,27 @@ void registerScene(py::module_& m)
              },
              py::arg("pos_x"), py::arg("pos_y"), py::arg("scale_x"),
              py::arg("scale_y"), py::arg("shader_source_path"), py::arg("has_texture"), py::arg("z_index"))
+        .def("spawn_text_object", &Scene::spawnTextObject, py::arg("pos_x"), py::arg("pos_y"), py::arg("text"),
+             py::arg("scale"))
         // The camera lives inside its scene: the pointer handed to Python
         // shares the scene's ownership, so the scene outlives the camera object.
         .def("get_camera", [](const std::shared_ptr<Scene>& scene) {
             return std::shared_ptr<Camera>(scene, &scene->getCamera());
         });
+}
+
+void registerTextObject(py::module_& m)
+{
+    py::class_<TextObject, std::shared_ptr<TextObject>>(m, "TextObject")
+        .def_property_readonly("text", &TextObject::getText)
+        .def_property_readonly("scale", &TextObject::getScale)
+        .def_property_readonly("color", [](const TextObject& object) {
+            const Color color = object.getColor();
+            return py::make_tuple(color.r, color.g, color.b, color.a);
+        })
+        .def("set_text", &TextObject::setText, py::arg("text"))
+        .def("set_scale", &TextObject::setScale, py::arg("scale"))
+        .def("set_color", &TextObject::setColor, py::arg("r"), py::arg("g"), py::arg("b"), py::arg("a"));
 }
 
 } // namespace velmora::bindings

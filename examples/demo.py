@@ -1,6 +1,8 @@
 """Velmora demo: coloured and textured sprites on several z-levels, spinning
 and pulsing, and a camera that follows a wandering sprite and breathes in and
-out (zoom), over a slowly changing clear colour.
+out (zoom), over a slowly changing clear colour. A label in the middle of the
+world moves and zooms with the camera; a frame counter stays in the window's
+top-left corner.
 
 Runs until the window is closed, or for --frames frames. With --screenshots DIR
 (used under Xvfb, where nobody watches) it saves PNGs of the screen there and
@@ -55,6 +57,11 @@ def main():
     tiles, crates, wanderer = build_world(scene)
     camera = scene.get_camera()
     camera.follow(wanderer)
+    label = scene.spawn_text_object(-27, -4, "Velmora", 16)
+    label.set_color(1.0, 1.0, 1.0, 1.0)
+    hud = app.make_new_ui()
+    counter = hud.add_text(12, 12, "frame 0", 20, velmora.TopLeft)
+    counter.set_color(1.0, 1.0, 1.0, 0.9)
 
     shots = screenshot_frames(args.frames) if args.screenshots else set()
     frame = 0
@@ -65,6 +72,7 @@ def main():
         hue = (t * 0.05) % 1.0
         app.set_clear_color(*colorsys.hsv_to_rgb(hue, 0.5, 0.25), 1.0)
         wanderer.move_to(120 * math.sin(t * 0.7), 60 * math.sin(t * 1.3))
+        counter.set_text("frame %d" % frame)
         for i, crate in enumerate(crates):
             crate.rotate(1.5 + i * 0.3)
             pulse = 1.0 + 0.3 * math.sin(t * 2 + i)

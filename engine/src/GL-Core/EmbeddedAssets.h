@@ -23,4 +23,9 @@ extern const std::size_t g_TextShaderSize;
 extern const unsigned char g_DefaultTexture[];
 extern const std::size_t g_DefaultTextureSize;
 
+// "@embed/Font/Default", "@embed/Font/Base", "@embed/Fonts/Default",
+// "@embed/Fonts/Base": Inter Medium (SIL Open Font License, Inter-OFL.txt).
+extern const unsigned char g_DefaultFont[];
+extern const std::size_t g_DefaultFontSize;
+
 } // namespace velmora::assets

@@ -5,6 +5,8 @@
 
 #include "GL-Core/GLCheck.h"
 #include "Input/InputManager.h"
+#include "Text/TextRenderer.h"
+#include "Text/UIManager.h"
 #include "World/Scene.h"
 #include "World/WorldContext.h"
 
@@ -14,6 +16,7 @@
 #include <string>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 namespace velmora {
 
@@ -96,7 +99,14 @@ int Application::init(int winWidth, int winHeight)
 
     makeContext();
 
+    // The new text renderer is complete before the old one goes; if building
+    // it throws, the old one stays and init fails with the error.
+    auto textRenderer = std::make_unique<TextRenderer>(m_FontPath, 64);
+    m_TextRenderer = std::move(textRenderer);
+    m_TextRenderer->m_Dpi = 96.0f;
+
     glfwSetKeyCallback(m_Window, InputManager::onKeyEvent);
+
     glfwSwapInterval(1);
     m_Initialised = true;
     return 0;
@@ -132,6 +142,25 @@ void Application::setActiveScene(int32_t id)
     m_ActiveScene->m_Inactive = false;
 }
 
+std::shared_ptr<UIManager> Application::makeNewUi()
+{
+    requireInitialised("make_new_ui");
+    if (!m_Context)
+        makeContext();
+    const int32_t id = m_NextUIId++;
+    m_ActiveUI = std::make_shared<UIManager>(m_Context, id);
+    m_UIs[id] = m_ActiveUI;
+    return m_ActiveUI;
+}
+
+void Application::setActiveUi(int32_t id)
+{
+    const auto found = m_UIs.find(id);
+    if (found == m_UIs.end())
+        throw std::runtime_error("Invalid UI id provided: " + std::to_string(id));
+    m_ActiveUI = found->second;
+}
+
 void Application::requireInitialised(const char* operation) const
 {
     if (!m_Initialised)
@@ -165,11 +194,24 @@ void Application::render()
 
     float viewWidth = 0.0f;
     float viewHeight = 0.0f;
-    if (m_ActiveScene && computeViewSize(m_WinWidth, m_WinHeight, viewWidth, viewHeight)) {
+    const bool visible = computeViewSize(m_WinWidth, m_WinHeight, viewWidth, viewHeight);
+    std::vector<TextRecord> worldTexts;
+    if (m_ActiveScene && visible) {
         Scene& scene = *m_ActiveScene;
         scene.updateCamera(viewWidth, viewHeight, static_cast<float>(m_DeltaTime));
         const BatchList batches = scene.buildBatches();
+        worldTexts = scene.collectTexts();
         m_Context->m_Renderer.drawScene(batches, scene.getSprites(), scene.m_Camera);
+    }
+
+    // Texts go over the scene: world texts, then the active layer's.
+    std::vector<ui::text::Text> uiTexts;
+    if (m_ActiveUI)
+        m_ActiveUI->collectTexts(uiTexts);
+    if (visible) {
+        const Camera* camera = m_ActiveScene ? &m_ActiveScene->m_Camera : nullptr;
+        m_TextRenderer->drawTexts(worldTexts, uiTexts, camera,
+                                  {static_cast<float>(m_WinWidth), static_cast<float>(m_WinHeight)});
     }
 
     glfwSwapBuffers(m_Window);
@@ -185,12 +227,18 @@ void Application::quit()
         scene->clear();
     m_Scenes.clear();
     m_ActiveScene.reset();
+    for (auto& [id, ui] : m_UIs)
+        ui->clear();
+    m_UIs.clear();
+    m_ActiveUI.reset();
     if (m_Context) {
         m_Context->m_Meshes.clear();
         m_Context->m_Materials.clear();
         m_Context->m_Renderer.shutdown();
         m_Context.reset();
     }
+    // While the context is alive, so that its GL names are deleted.
+    m_TextRenderer.reset();
     g_GLContextAlive = false;
     glfwDestroyWindow(m_Window);
     m_Window = nullptr;

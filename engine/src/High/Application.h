@@ -19,6 +19,8 @@ struct GLFWwindow;
 namespace velmora {
 
 class Scene;
+class TextRenderer;
+class UIManager;
 struct WorldContext;
 
 // The world is 200 units tall; its width follows the framebuffer's aspect
@@ -48,6 +50,14 @@ public:
     void setActiveScene(int32_t id);
     std::shared_ptr<Scene> getActiveScene() const { return m_ActiveScene; }
 
+    // UI layers: the same registry rules as scenes, with their own ids.
+    std::shared_ptr<UIManager> makeNewUi();
+    // Raises (changing nothing) when no layer is registered under id.
+    void setActiveUi(int32_t id);
+    std::shared_ptr<UIManager> getActiveUi() const { return m_ActiveUI; }
+    // Null before init and after quit.
+    TextRenderer* getTextRenderer() const { return m_TextRenderer.get(); }
+
     double getNow() const { return m_Now; }
     double getDeltaTime() const { return m_DeltaTime; }
     void setClearColor(float r, float g, float b, float a) { m_ClearColor = {r, g, b, a}; }
@@ -69,9 +79,13 @@ private:
 
     std::shared_ptr<WorldContext> m_Context;
     std::shared_ptr<Scene> m_ActiveScene;
+    std::shared_ptr<UIManager> m_ActiveUI;
     std::string m_Name;
+    std::unique_ptr<TextRenderer> m_TextRenderer;
     std::unordered_map<int32_t, std::shared_ptr<Scene>> m_Scenes;
+    std::unordered_map<int32_t, std::shared_ptr<UIManager>> m_UIs;
     int32_t m_NextSceneId = 0;
+    int32_t m_NextUIId = 0;
     GLFWwindow* m_Window = nullptr;
     int m_WinWidth = 0;
     int m_WinHeight = 0;

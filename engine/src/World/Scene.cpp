@@ -224,6 +224,23 @@ void Scene::updateCamera(float viewWidth, float viewHeight, float dt)
     m_Camera.updateView();
 }
 
+std::shared_ptr<TextObject> Scene::spawnTextObject(float posX, float posY, const std::string& text, float scale)
+{
+    const uint32_t low = static_cast<uint32_t>(m_NextTextObjectIndex++) & 0xFFFFFFu;
+    const uint32_t id = (static_cast<uint32_t>(m_Id) << 24) | low;
+    m_TextRecords[id] = TextRecord{text, posX, posY, scale, Color{0.0f, 0.0f, 0.0f, 1.0f}};
+    return m_TextObjects[id] = std::make_shared<TextObject>(shared_from_this(), id);
+}
+
+std::vector<TextRecord> Scene::collectTexts() const
+{
+    std::vector<TextRecord> texts;
+    texts.reserve(m_TextRecords.size());
+    for (const auto& [id, record] : m_TextRecords)
+        texts.push_back(record);
+    return texts;
+}
+
 void Scene::clear()
 {
     // Swapped with empties so a scene kept by a script after shutdown holds
@@ -238,6 +255,9 @@ void Scene::clear()
     m_OrderBroken = false;
     m_RenderListDirty = false;
     m_Camera.followTarget = -1;
+    // The text-object counter goes on: ids are never issued twice.
+    m_TextObjects.clear();
+    m_TextRecords.clear();
 }
 
 } // namespace velmora

@@ -1,8 +1,8 @@
 // ---------------------------------------------------------------------------
 // Velmora :: World :: Scene
 //
-// One world: sprite objects and one camera. The Object handed to Python is
-// just (weak scene, id); everything else lives here.
+// One world: sprite objects, world texts and one camera. The Object handed
+// to Python is just (weak scene, id); everything else lives here.
 //
 // Storage: one dense array of Sprite records kept in drawing order (z_index,
 // shader, texture, id), so each batch is a run of it. A spawn appends to an
@@ -15,9 +15,11 @@
 
 #include "World/Camera.h"
 #include "World/Records.h"
+#include "World/TextObject.h"
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -63,6 +65,13 @@ public:
     void updateCamera(float viewWidth, float viewHeight, float dt);
     void clear();
 
+    // World texts: their own id counter and registries, apart from sprites.
+    std::shared_ptr<TextObject> spawnTextObject(float posX, float posY, const std::string& text, float scale);
+    // Keyed lookup; std::out_of_range once the scene was cleared.
+    TextRecord& getTextRecord(uint32_t id) { return m_TextRecords.at(id); }
+    // Copies of every world text, for this frame's drawing.
+    std::vector<TextRecord> collectTexts() const;
+
     Camera& getCamera() { return m_Camera; }
     WorldContext& getContext() { return *m_Context; }
 
@@ -99,6 +108,11 @@ private:
     std::vector<uint32_t> m_FreeSlots;
     std::unordered_map<uint32_t, uint32_t> m_SlotById;
     std::vector<RenderBatch> m_Batches;
+
+    // World texts: their own counter and registries, apart from the sprites.
+    int32_t m_NextTextObjectIndex = 1;
+    std::unordered_map<uint32_t, std::shared_ptr<TextObject>> m_TextObjects;
+    std::unordered_map<uint32_t, TextRecord> m_TextRecords;
 };
 
 } // namespace velmora

@@ -1,0 +1,125 @@
+// ---------------------------------------------------------------------------
+// Velmora :: Text :: TextRenderer
+//
+// Draws every text of the engine, world and UI, from one font rasterised
+// once at construction into a 2048 x 2048 single-channel atlas (printable
+// ASCII only). Per frame all quads of both passes go into one vertex buffer,
+// uploaded once; each string is then one draw call over its own range, with
+// its own colour and matrix, in list order: world texts, then UI texts.
+// ---------------------------------------------------------------------------
+#pragma once
+
+#include "GL-Core/Shader.h"
+#include "Text/UIManager.h"
+#include "Types/Vec2.h"
+#include "World/TextObject.h"
+
+#include <glm/mat4x4.hpp>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace velmora {
+
+struct Camera;
+
+struct Glyph {
+    // Rectangle in atlas texture coordinates; row 0 is the first row
+    // uploaded, so vTop < vBottom.
+    float uLeft = 0.0f, vBottom = 0.0f, uRight = 0.0f, vTop = 0.0f;
+    int32_t width = 0, height = 0;       // bitmap size, pixels
+    int32_t bearingX = 0, bearingY = 0;  // bitmap left edge from the pen, top edge above the baseline
+    int32_t advance = 0;                 // whole pixels
+};
+
+struct FontAtlas {
+    uint32_t textureID = 0;
+    int32_t fontSize = 0;
+    int32_t atlasWidth = 0;
+    int32_t atlasHeight = 0;
+    std::unordered_map<char, Glyph> glyphs;
+    int32_t lineHeight = 0; // baseline to baseline, whole pixels
+};
+
+// One quad corner as the text program reads it: position (location 0),
+// texture coordinate (location 1).
+struct TextVertex {
+    float x, y, u, v;
+};
+
+class TextRenderer {
+public:
+    // The four names that select the font compiled into the engine.
+    static bool isEmbeddedFontName(const std::string& fontPath);
+
+    // Rasterises codes 32..126 of the font at pixelSize pixels into the
+    // atlas. Needs a current OpenGL context; throws std::runtime_error when
+    // the font cannot be opened or the glyphs do not fit.
+    TextRenderer(const std::string& fontPath, int32_t pixelSize);
+    ~TextRenderer();
+
+    TextRenderer(const TextRenderer&) = delete;
+    TextRenderer& operator=(const TextRenderer&) = delete;
+
+    // One frame of text: the world texts through the camera (none without
+    // a camera), then the UI texts in window pixels (origin bottom-left).
+    void drawTexts(const std::vector<TextRecord>& worldTexts, const std::vector<ui::text::Text>& uiTexts,
+                   const Camera* camera, types::Vec2 windowSize);
+
+    // Appends the quads of one string (six vertices per glyph) with the
+    // baseline starting at (x, y); bytes without a glyph are skipped and do
+    // not move the pen; a glyph without pixels (the space) only moves it.
+    // Returns the number of vertices appended.
+    std::size_t drawGlyphRun(const std::string& text, float x, float y, float factor,
+                             std::vector<TextVertex>& out) const;
+
+    // Atlas pixels per point of text scale: scale * dpi / 72 / fontSize.
+    float pixelFactor(float scale) const;
+    // Width = sum of the advances, height = one line, both scaled.
+    types::Vec2 measureText(const std::string& text, float scale) const;
+    // Pen position (start of the baseline) of a UI text in window pixels.
+    types::Vec2 anchorPosition(types::Vec2 position, types::Vec2 windowSize, ui::text::Anchor anchor,
+                               const std::string& text, float scale) const;
+
+    const FontAtlas& getFont() const { return m_Font; }
+    uint32_t getVertexArrayID() const { return m_Vao; }
+    uint32_t getVertexBufferID() const { return m_Vbo; }
+    // Draw calls issued by the latest drawTexts.
+    uint32_t getLastDrawCalls() const { return m_LastDrawCalls; }
+
+    float m_Dpi = 0.0f;
+
+private:
+    // A string's slice of the frame's vertex buffer and its state.
+    struct TextRun {
+        uint32_t first;
+        uint32_t count;
+        Color color;
+        bool world;
+    };
+
+    void uploadVertices();
+    void drawRun(const TextRun& run, const glm::mat4& mvp);
+
+    // The glyph of a byte, or null; a flat index over m_Font.glyphs, which
+    // never changes after construction, for the per-character loops.
+    const Glyph* glyphOf(char ch) const { return m_GlyphByByte[static_cast<unsigned char>(ch)]; }
+
+    FontAtlas m_Font;
+    std::array<const Glyph*, 256> m_GlyphByByte{};
+    Shader m_Shader;
+    uint32_t m_Vao = 0;
+    uint32_t m_Vbo = 0;
+    std::size_t m_VboCapacity = 0; // bytes allocated for m_Vbo
+    uint32_t m_ContextGeneration = 0; // the context the GL names belong to
+    uint32_t m_LastDrawCalls = 0;
+    // Reused from frame to frame.
+    std::vector<TextVertex> m_Vertices;
+    std::vector<TextRun> m_Runs;
+};
+
+} // namespace velmora
