@@ -14,6 +14,9 @@ namespace velmora::bindings {
 namespace py = pybind11;
 
 void registerVec2(py::module_& m);
+void registerDirection(py::module_& m);
+void registerAABB(py::module_& m);
+void registerHit(py::module_& m);
 void registerCamera(py::module_& m);
 void registerObject(py::module_& m);
 void registerScene(py::module_& m);

@@ -17,6 +17,9 @@ PYBIND11_MODULE(VELMORA_MODULE_NAME, m)
 
     m.attr("__doc__") = "Python bindings for the Velmora engine";
     registerVec2(m);
+    registerDirection(m); // after Key, so that Left and Right are Direction's
+    registerAABB(m);
+    registerHit(m);
     registerCamera(m);
     registerObject(m);
     registerScene(m);

@@ -145,6 +145,9 @@ void Application::render()
 {
     requireInitialised("render");
 
+    if (m_ActiveScene)
+        m_ActiveScene->m_Collisions.beginFrame();
+
     const double now = glfwGetTime();
     m_Now = now;
     m_DeltaTime = now - m_LastFrameTime;

@@ -47,6 +47,7 @@ void Scene::removeObject(uint32_t id)
     m_Objects.erase(id);
     if (m_Camera.followTarget == static_cast<int32_t>(id))
         m_Camera.followTarget = -1;
+    m_Collisions.remove(id);
     m_RenderListDirty = true;
 }
 
@@ -149,6 +150,7 @@ void Scene::clear()
     m_RenderList.clear();
     m_Batches.clear();
     m_BatchCount = 0;
+    m_Collisions.clear();
     m_RenderListDirty = false;
     m_Camera.followTarget = -1;
 }

@@ -8,6 +8,7 @@
 // ---------------------------------------------------------------------------
 #pragma once
 
+#include "Collision/CollisionManager.h"
 #include "World/Camera.h"
 #include "World/Records.h"
 
@@ -58,6 +59,7 @@ public:
 
     std::unordered_map<uint32_t, Transform> m_Transforms;
     std::unordered_map<uint32_t, Color> m_Colors;
+    collision::CollisionManager m_Collisions{*this};
     Camera m_Camera;
 
 private:
