@@ -1,6 +1,6 @@
 // Collision: the two box tests, the grid, hit queries across frames, push-out
-// scenarios, and push-out checked against a plain scan over every object on
-// randomised scenes.
+// scenarios, and push-out (and the grid's updates) checked against the plain
+// procedures on randomised scenes.
 #include "WorldFixture.h"
 
 #include "Collision/AABB.h"
@@ -481,6 +481,7 @@ TEST_F(CollisionTest, PushOutMatchesAPlainScanOnRandomScenes)
         SCOPED_TRACE("round " + std::to_string(round));
         auto scene = makeScene(round);
         ScanModel model;
+        SpatialGrid reference;
         std::vector<std::shared_ptr<Object>> objects;
         const int spread = round % 3 == 0 ? 200 : 40; // sparse and crowded scenes
         const auto addBox = [&](Object& object) {
@@ -522,7 +523,28 @@ TEST_F(CollisionTest, PushOutMatchesAPlainScanOnRandomScenes)
                 object.moveTo(target.x, target.y);
                 model.moveTo(id, target);
             } else if (action < 80) {
-                scene->m_Collisions.beginFrame();
+                // The grid must end as taking every moved id out and filing
+                // it again would leave it.
+                CollisionManager& manager = scene->m_Collisions;
+                const std::vector<uint32_t> moved = manager.m_Moved;
+                const bool built = manager.m_GridBuilt;
+                manager.beginFrame();
+                if (!built) {
+                    for (const auto& [boxed, boxes] : model.boxes)
+                        reference.insert(boxed, manager.getBounds(boxed));
+                } else {
+                    reference.removeIds(moved);
+                    for (uint32_t movedId : moved)
+                        if (model.boxes.count(movedId))
+                            reference.insert(movedId, manager.getBounds(movedId));
+                }
+                for (const auto& [key, ids] : reference.m_Cells) {
+                    const auto cell = manager.m_Grid.m_Cells.find(key);
+                    ASSERT_EQ(cell == manager.m_Grid.m_Cells.end() ? std::vector<uint32_t>{} : cell->second, ids)
+                        << "step " << step << ", cell " << key.x << ", " << key.y;
+                }
+                for (const auto& [key, ids] : manager.m_Grid.m_Cells)
+                    ASSERT_TRUE(ids.empty() || reference.m_Cells.count(key));
             } else if (action < 84) {
                 addBox(object);
             } else if (action < 88) {

@@ -26,6 +26,22 @@ bool isZero(Vec2 v)
     return v.x == 0.0f && v.y == 0.0f;
 }
 
+// The smallest box around all the world boxes of an object at p.
+AABB boundsOf(const std::vector<AABB>& boxes, Vec2 p)
+{
+    float minX = std::numeric_limits<float>::infinity();
+    float minY = minX;
+    float maxX = -minX;
+    float maxY = -minX;
+    for (const AABB& box : boxes) {
+        minX = std::min(minX, p.x + box.pos.x - box.width);
+        maxX = std::max(maxX, p.x + box.pos.x + box.width);
+        minY = std::min(minY, p.y + box.pos.y - box.height);
+        maxY = std::max(maxY, p.y + box.pos.y + box.height);
+    }
+    return AABB{{(minX + maxX) * 0.5f, (minY + maxY) * 0.5f}, (maxX - minX) * 0.5f, (maxY - minY) * 0.5f};
+}
+
 // The cells of an object's boxes for push-out, padded by far more than float
 // rounding can move an edge: any pair the exact overlap test could find
 // shares a cell. NaN boxes push nothing and are left out.
@@ -85,8 +101,13 @@ void CollisionManager::markMoved(uint32_t id)
     // Sprites without boxes move all the time and concern no grid.
     if (!m_Boxes.count(id) && !m_Grid.contains(id))
         return;
-    if (m_MovedSet.insert(id).second)
+    // Listed once per grid update: the entry remembers the update it was
+    // listed for, so steady movers allocate nothing here.
+    const auto [entry, first] = m_MovedIn.try_emplace(id, m_GridUpdates);
+    if (first || entry->second != m_GridUpdates) {
+        entry->second = m_GridUpdates;
         m_Moved.push_back(id);
+    }
     if (m_NearbyBuilt) {
         m_NearbyStale.push_back(id);
         // Boxes moved over and over with no push-out in between: cheaper to
@@ -119,18 +140,7 @@ void CollisionManager::remove(uint32_t id)
 AABB CollisionManager::getBounds(uint32_t id) const
 {
     const std::vector<AABB>& boxes = m_Boxes.at(id);
-    const Vec2 p = m_Scene.getTransform(id).pos;
-    float minX = std::numeric_limits<float>::infinity();
-    float minY = minX;
-    float maxX = -minX;
-    float maxY = -minX;
-    for (const AABB& box : boxes) {
-        minX = std::min(minX, p.x + box.pos.x - box.width);
-        maxX = std::max(maxX, p.x + box.pos.x + box.width);
-        minY = std::min(minY, p.y + box.pos.y - box.height);
-        maxY = std::max(maxY, p.y + box.pos.y + box.height);
-    }
-    return AABB{{(minX + maxX) * 0.5f, (minY + maxY) * 0.5f}, (maxX - minX) * 0.5f, (maxY - minY) * 0.5f};
+    return boundsOf(boxes, m_Scene.getTransform(id).pos);
 }
 
 Hit CollisionManager::collidesWith(uint32_t idA, uint32_t idB) const
@@ -154,9 +164,9 @@ Hit CollisionManager::collidesWith(uint32_t idA, uint32_t idB) const
 
 std::vector<Hit> CollisionManager::isColliding(uint32_t id)
 {
-    const AABB bounds = getBounds(id);
     const std::vector<AABB>& boxes = m_Boxes.at(id);
     const Vec2 pos = m_Scene.getTransform(id).pos;
+    const AABB bounds = boundsOf(boxes, pos);
     std::vector<Hit>& hits = m_Hits[id];
 
     m_QueryScratch.clear();
@@ -215,24 +225,24 @@ Vec2 CollisionManager::resolveAt(uint32_t id, Vec2 delta, std::size_t depth)
         m_Scratch.emplace_back();
     std::vector<uint32_t>& nearby = m_Scratch[depth];
     nearby.clear();
+    // Every auto-colliding object of a lower order gets its turn, wherever it
+    // is: the first one that comes out of its own push-out moved ends this
+    // one.
+    static const std::vector<uint32_t> s_None;
+    const std::vector<uint32_t>& lower = order ? lowerOrderIds(*order) : s_None;
+
     m_Nearby.queryRange(paddedRange(m_Nearby, pos, boxes), nearby);
     nearby.erase(std::remove_if(nearby.begin(), nearby.end(),
                                 [&](uint32_t other) {
                                     if (other == id)
                                         return true;
-                                    if (!order)
+                                    if (lower.empty())
                                         return false;
                                     const int32_t* otherOrder = findAutoOrder(other);
                                     return otherOrder && *otherOrder < *order;
                                 }),
                  nearby.end());
     std::sort(nearby.begin(), nearby.end());
-
-    // Every auto-colliding object of a lower order gets its turn, wherever it
-    // is: the first one that comes out of its own push-out moved ends this
-    // one.
-    static const std::vector<uint32_t> s_None;
-    const std::vector<uint32_t>& lower = order ? lowerOrderIds(*order) : s_None;
 
     bool found = false;
     float best = 0.0f;
@@ -306,7 +316,8 @@ void CollisionManager::fileNearby(uint32_t id)
 {
     const std::vector<AABB>& boxes = m_Boxes.find(id)->second;
     const Vec2 pos = m_Scene.getTransform(id).pos;
-    m_Nearby.insertRange(id, paddedRange(m_Nearby, pos, boxes));
+    // Order within a cell means nothing here: candidates are sorted by id.
+    m_Nearby.refile(id, paddedRange(m_Nearby, pos, boxes), false);
 }
 
 void CollisionManager::refreshNearby()
@@ -320,30 +331,41 @@ void CollisionManager::refreshNearby()
         return;
     }
     for (uint32_t id : m_NearbyStale) {
-        m_Nearby.remove(id);
         if (m_Boxes.count(id))
             fileNearby(id);
+        else
+            m_Nearby.remove(id);
     }
     m_NearbyStale.clear();
 }
 
 void CollisionManager::beginFrame()
 {
-    m_Hits.clear();
+    // Emptied rather than erased: the lists keep their storage for the next
+    // frame's queries.
+    for (auto& entry : m_Hits)
+        entry.second.clear();
     updateGrid();
 }
 
 void CollisionManager::updateGrid()
 {
     if (m_GridBuilt) {
-        m_Grid.removeIds(m_Moved);
+        // Each moved id taken out and filed again in turn: every cell ends
+        // with its unmoved ids in their order, then the moved ones in the
+        // order they moved, exactly as taking all of them out first and
+        // filing them again would leave it.
         for (uint32_t id : m_Moved) {
             const std::vector<AABB>* boxes = findBoxes(id);
-            if (boxes && !boxes->empty())
-                m_Grid.insert(id, getBounds(id));
+            if (boxes && !boxes->empty()) {
+                m_Grid.refile(id, m_Grid.cellRange(boundsOf(*boxes, m_Scene.getTransform(id).pos)), true);
+            } else {
+                m_Grid.remove(id);
+                m_MovedIn.erase(id); // gone for good
+            }
         }
         m_Moved.clear();
-        m_MovedSet.clear();
+        ++m_GridUpdates;
         return;
     }
     // First build: everything with boxes, in id (spawn) order. The ids moved
@@ -367,7 +389,7 @@ void CollisionManager::clear()
     m_Hits.clear();
     m_Grid.clear();
     m_Moved.clear();
-    m_MovedSet.clear();
+    m_MovedIn.clear();
     m_GridBuilt = false;
     m_Nearby.clear();
     m_NearbyStale.clear();

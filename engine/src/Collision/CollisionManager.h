@@ -25,7 +25,6 @@
 #include <cstdint>
 #include <deque>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace velmora {
@@ -88,7 +87,9 @@ private:
     const std::vector<uint32_t>& lowerOrderIds(int32_t order);
 
     Scene& m_Scene;
-    std::unordered_set<uint32_t> m_MovedSet;
+    // Per id, the grid update it was last listed in m_Moved for.
+    std::unordered_map<uint32_t, uint64_t> m_MovedIn;
+    uint64_t m_GridUpdates = 0;
 
     // Built on the first push-out, so scenes without auto-colliding objects
     // never pay for it. Ids moved since it was last refreshed, duplicates

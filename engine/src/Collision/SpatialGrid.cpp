@@ -66,6 +66,29 @@ void SpatialGrid::remove(uint32_t id)
     m_ObjectCells.erase(found);
 }
 
+void SpatialGrid::refile(uint32_t id, const CellRange& range, bool keepOrder)
+{
+    const auto found = m_ObjectCells.find(id);
+    if (found != m_ObjectCells.end() && !range.empty() && range.count() <= kMaxCellsPerId) {
+        const std::vector<CellKey>& cells = found->second;
+        // Cells are listed row by row from the lowest: the first and last
+        // name the range.
+        if (cells.size() == range.count() && cells.front() == CellKey{range.x0, range.y0}
+            && cells.back() == CellKey{range.x1, range.y1}) {
+            if (keepOrder) {
+                for (const CellKey& key : cells) {
+                    std::vector<uint32_t>& ids = m_Cells.find(key)->second;
+                    ids.erase(std::remove(ids.begin(), ids.end(), id), ids.end());
+                    ids.push_back(id);
+                }
+            }
+            return;
+        }
+    }
+    remove(id);
+    insertRange(id, range);
+}
+
 void SpatialGrid::removeIds(const std::vector<uint32_t>& ids)
 {
     for (uint32_t id : ids)

@@ -68,6 +68,10 @@ public:
     // Takes every given id out of all its cells; unknown ids are skipped.
     void removeIds(const std::vector<uint32_t>& ids);
     void remove(uint32_t id);
+    // remove(id) then insertRange(id, range), with fewer lookups when the
+    // range is the one the id already covers. With `keepOrder` false the id
+    // may keep its place within its cells instead of going to their ends.
+    void refile(uint32_t id, const CellRange& range, bool keepOrder);
     // The ids registered in the cells the bounds cover, each once, in order of
     // first appearance (rows ascending, then columns, then insertion order).
     // Appends to `out`.

@@ -81,8 +81,10 @@ void Object::pushOut(Scene& scene, types::Vec2 delta)
     collisions.markMoved(m_Id);
     if (!collisions.hasAutoOrder(m_Id))
         return;
-    Transform transform = scene.getTransform(m_Id);
     const types::Vec2 correction = collisions.resolve(m_Id, delta);
+    if (correction.x == 0.0f && correction.y == 0.0f)
+        return; // push-out leaves the mover's own record alone
+    Transform transform = scene.getTransform(m_Id);
     transform.pos.x += correction.x;
     transform.pos.y += correction.y;
     scene.setTransform(m_Id, transform);
