@@ -99,8 +99,12 @@ void CollisionManager::addBox(uint32_t id, const AABB& box)
 void CollisionManager::markMoved(uint32_t id)
 {
     // Sprites without boxes move all the time and concern no grid.
-    if (!m_Boxes.count(id) && !m_Grid.contains(id))
-        return;
+    if (m_Boxes.count(id) || m_Grid.contains(id))
+        record(id);
+}
+
+void CollisionManager::record(uint32_t id)
+{
     // Listed once per grid update: the entry remembers the update it was
     // listed for, so steady movers allocate nothing here.
     const auto [entry, first] = m_MovedIn.try_emplace(id, m_GridUpdates);
@@ -199,28 +203,45 @@ std::vector<Hit> CollisionManager::isColliding(uint32_t id)
 
 Vec2 CollisionManager::resolve(uint32_t id, Vec2 delta)
 {
+    const auto boxes = m_Boxes.find(id);
+    if (boxes == m_Boxes.end())
+        return {};
     // Positions have changed since the last push-out: nothing settled before
     // is known to be settled now.
     ++m_State;
-    return resolveAt(id, delta, 0);
+    return resolveAt(id, delta, 0, boxes->second, findAutoOrder(id));
 }
 
-Vec2 CollisionManager::resolveAt(uint32_t id, Vec2 delta, std::size_t depth)
+Vec2 CollisionManager::moved(uint32_t id, Vec2 delta)
+{
+    // markMoved, then resolve for an auto-colliding object, with one lookup
+    // of each record: this runs for every move of every object.
+    const auto boxes = m_Boxes.find(id);
+    if (boxes == m_Boxes.end()) {
+        if (m_Grid.contains(id))
+            record(id);
+        return {}; // no boxes: nothing to push out
+    }
+    record(id);
+    const int32_t* order = findAutoOrder(id);
+    if (!order)
+        return {};
+    ++m_State;
+    return resolveAt(id, delta, 0, boxes->second, order);
+}
+
+Vec2 CollisionManager::resolveAt(uint32_t id, Vec2 delta, std::size_t depth, const std::vector<AABB>& boxes,
+                                 const int32_t* order)
 {
     if (isZero(delta))
         return {};
-    const auto moverEntry = m_Boxes.find(id);
-    if (moverEntry == m_Boxes.end())
-        return {};
-    // Push-out never adds or removes boxes, so the list stays put meanwhile.
-    const std::vector<AABB>& boxes = moverEntry->second;
+    // Push-out never adds or removes boxes, so the lists stay put meanwhile.
     const Vec2 pos = m_Scene.getTransform(id).pos;
-    const int32_t* order = findAutoOrder(id);
 
     // Fixed obstacles near the mover: objects without an order and those of
     // an equal or higher order. Nothing of those moves during this push-out
     // (only lower orders get pushed), so one look suffices.
-    refreshNearby();
+    refreshNearby(id, boxes, pos);
     if (m_Scratch.size() <= depth)
         m_Scratch.emplace_back();
     std::vector<uint32_t>& nearby = m_Scratch[depth];
@@ -279,7 +300,8 @@ Vec2 CollisionManager::resolveAt(uint32_t id, Vec2 delta, std::size_t depth)
         const auto settled = m_SettledAt.find(other);
         if (settled == m_SettledAt.end() || settled->second != m_State) {
             const uint64_t before = m_State;
-            const Vec2 push = resolveAt(other, {-delta.x, -delta.y}, depth + 1);
+            const Vec2 push = resolveAt(other, {-delta.x, -delta.y}, depth + 1, m_Boxes.find(other)->second,
+                                        findAutoOrder(other));
             if (!isZero(push)) {
                 ++m_State;
                 Transform transform = m_Scene.getTransform(other);
@@ -320,7 +342,7 @@ void CollisionManager::fileNearby(uint32_t id)
     m_Nearby.refile(id, paddedRange(m_Nearby, pos, boxes), false);
 }
 
-void CollisionManager::refreshNearby()
+void CollisionManager::refreshNearby(uint32_t moverId, const std::vector<AABB>& moverBoxes, Vec2 moverPos)
 {
     if (!m_NearbyBuilt) {
         m_Nearby.clear();
@@ -331,7 +353,9 @@ void CollisionManager::refreshNearby()
         return;
     }
     for (uint32_t id : m_NearbyStale) {
-        if (m_Boxes.count(id))
+        if (id == moverId) // usually the only one, and its record is at hand
+            m_Nearby.refile(id, paddedRange(m_Nearby, moverPos, moverBoxes), false);
+        else if (m_Boxes.count(id))
             fileNearby(id);
         else
             m_Nearby.remove(id);

@@ -61,6 +61,9 @@ public:
     // written): the shortest push out of what it overlaps, or (0, 0) when it
     // pushed a lower-order object instead, overlaps nothing or did not move.
     types::Vec2 resolve(uint32_t id, types::Vec2 delta);
+    // A move's collision steps in one call: markMoved(id), then, for an
+    // auto-colliding object, resolve(id, delta); returns the correction.
+    types::Vec2 moved(uint32_t id, types::Vec2 delta);
 
     void beginFrame();
     void clear();
@@ -79,9 +82,12 @@ public:
 
 private:
     void updateGrid();
-    types::Vec2 resolveAt(uint32_t id, types::Vec2 delta, std::size_t depth);
-    // Re-files the ids moved since push-out last looked.
-    void refreshNearby();
+    void record(uint32_t id);
+    types::Vec2 resolveAt(uint32_t id, types::Vec2 delta, std::size_t depth, const std::vector<AABB>& boxes,
+                          const int32_t* order);
+    // Re-files the ids moved since push-out last looked; the mover's record
+    // is passed in.
+    void refreshNearby(uint32_t moverId, const std::vector<AABB>& moverBoxes, types::Vec2 moverPos);
     void fileNearby(uint32_t id);
     // Auto-colliding ids with boxes and an order below `order`, ascending.
     const std::vector<uint32_t>& lowerOrderIds(int32_t order);

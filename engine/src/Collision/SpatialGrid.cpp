@@ -134,7 +134,7 @@ void SpatialGrid::queryRange(const CellRange& range, std::vector<uint32_t>& out)
     } else {
         // A range larger than the grid itself: walk the existing cells inside
         // it instead, in the same row-then-column order.
-        std::vector<const std::pair<const CellKey, std::vector<uint32_t>>*> inside;
+        std::vector<const CellTable<CellKey, CellKeyHash>::Slot*> inside;
         for (const auto& cell : m_Cells)
             if (range.contains(cell.first))
                 inside.push_back(&cell);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "Collision/AABB.h"
+#include "Collision/CellTable.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -89,7 +90,7 @@ public:
     void clear();
 
     float m_CellSize;
-    std::unordered_map<CellKey, std::vector<uint32_t>, CellKeyHash> m_Cells;
+    CellTable<CellKey, CellKeyHash> m_Cells;
     std::unordered_map<uint32_t, std::vector<CellKey>> m_ObjectCells;
 
 private:

@@ -77,11 +77,8 @@ void Object::moveTo(float posX, float posY)
 
 void Object::pushOut(Scene& scene, types::Vec2 delta)
 {
-    collision::CollisionManager& collisions = scene.m_Collisions;
-    collisions.markMoved(m_Id);
-    if (!collisions.hasAutoOrder(m_Id))
-        return;
-    const types::Vec2 correction = collisions.resolve(m_Id, delta);
+    // Records the move, then corrects an auto-colliding object.
+    const types::Vec2 correction = scene.m_Collisions.moved(m_Id, delta);
     if (correction.x == 0.0f && correction.y == 0.0f)
         return; // push-out leaves the mover's own record alone
     Transform transform = scene.getTransform(m_Id);
