@@ -4,7 +4,8 @@
 // M auto-colliding movers among S box-only walls, at the same density for
 // every S (the level grows, the neighbourhood does not). Per frame: the
 // frame-start grid update, then for each mover one move (with push-out) and
-// one is_colliding. Printed beside two references from the same run: the
+// one is_colliding; the frame's drawing runs in between, untimed, so that
+// the caches are as a game leaves them. Printed beside two references from the same run: the
 // same moves on sprites without collision, and push-out by a plain scan over
 // every object with boxes (timed on a few moves and scaled to M).
 // ---------------------------------------------------------------------------
@@ -28,6 +29,8 @@ using namespace velmora;
 using types::Vec2;
 
 namespace {
+
+void APIENTRY skipDraw(GLenum, GLsizei, GLenum, const void*) {}
 
 // World area per object: walls of half extent 2 to 5 on a 20-unit lattice.
 constexpr float kSpacing = 20.0f;
@@ -117,6 +120,11 @@ void run(int movers, int walls, int frames)
     std::vector<double> frameMs, beginMs, moveMs, queryMs, plainMs;
     long contacts = 0;
     for (int frame = 0; frame < frames + 3; ++frame) {
+        // The rest of a frame, untimed: drawing walks every object, so the
+        // collision work starts with the caches a game would leave it.
+        scene->updateCamera(266.67f, 200.0f, 0.016f);
+        context->m_Renderer.drawScene(scene->buildBatches(), scene->m_Transforms, scene->m_Colors, scene->m_Camera);
+
         auto start = std::chrono::steady_clock::now();
         scene->m_Collisions.beginFrame();
         const double begun = millisecondsSince(start);
@@ -183,8 +191,10 @@ int main(int argc, char** argv)
     if (!gladLoadGL(glfwGetProcAddress))
         return 1;
     g_GLContextAlive = true;
+    glad_glDrawElements = skipDraw; // the drawing between frames is only there for its memory traffic
 
-    std::printf("Velmora collision benchmark (engine only, 30 frames each)\n");
+    std::printf("Velmora collision benchmark (engine only, 30 frames each, medians; each frame's drawing runs "
+                "untimed in between)\n");
     const int movers = argc > 1 ? std::atoi(argv[1]) : 1000;
     std::vector<int> walls;
     for (int i = 2; i < argc; ++i)
