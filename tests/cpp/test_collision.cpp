@@ -78,12 +78,15 @@ TEST(SpatialGridTest, InsertFilesRowsThenColumnsWithFloorDivision)
     SpatialGrid grid;
     // x from -1 to 13 -> columns -1..1; y from 11 to 13 -> rows 0..1.
     grid.insert(7, box(6, 12, 7, 1));
-    const std::vector<CellKey> expected = {{-1, 0}, {0, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
-    ASSERT_EQ(grid.m_ObjectCells.at(7).size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(grid.m_ObjectCells.at(7)[i], expected[i]) << i;
-        EXPECT_EQ(grid.m_Cells.at(expected[i]), std::vector<uint32_t>{7});
-    }
+    EXPECT_TRUE(grid.m_ObjectCells.at(7) == (CellRange{-1, 1, 0, 1}));
+    EXPECT_EQ(grid.m_Cells.size(), 6u);
+    for (const CellKey key : {CellKey{-1, 0}, {0, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}})
+        EXPECT_EQ(grid.m_Cells.at(key), std::vector<uint32_t>{7}) << key.x << ", " << key.y;
+    // Within a cell, ids come in insertion order.
+    grid.insert(9, box(-6, 1, 1, 1));
+    grid.insert(8, box(6, 12, 7, 1));
+    EXPECT_EQ(grid.m_Cells.at(CellKey{-1, 0}), (std::vector<uint32_t>{7, 9, 8}));
+    EXPECT_EQ(grid.query(box(6, 12, 7, 1)), (std::vector<uint32_t>{7, 9, 8}));
 }
 
 TEST(SpatialGridTest, QueryListsEachIdOnceInOrderOfFirstAppearance)

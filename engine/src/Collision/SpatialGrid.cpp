@@ -31,19 +31,14 @@ CellRange SpatialGrid::cellRange(const AABB& bounds) const
 
 void SpatialGrid::insertRange(uint32_t id, const CellRange& range)
 {
-    std::vector<CellKey>& cells = m_ObjectCells[id];
-    cells.clear();
+    m_ObjectCells[id] = range;
     if (range.count() > kMaxCellsPerId) {
         m_Oversized.emplace_back(id, range);
         return;
     }
-    for (int32_t y = range.y0; y <= range.y1 && !range.empty(); ++y) {
-        for (int32_t x = range.x0; x <= range.x1; ++x) {
-            const CellKey key{x, y};
-            m_Cells[key].push_back(id);
-            cells.push_back(key);
-        }
-    }
+    for (int32_t y = range.y0; y <= range.y1 && !range.empty(); ++y)
+        for (int32_t x = range.x0; x <= range.x1; ++x)
+            m_Cells[CellKey{x, y}].push_back(id);
 }
 
 void SpatialGrid::remove(uint32_t id)
@@ -51,17 +46,21 @@ void SpatialGrid::remove(uint32_t id)
     const auto found = m_ObjectCells.find(id);
     if (found == m_ObjectCells.end())
         return;
-    for (const CellKey& key : found->second) {
-        const auto cell = m_Cells.find(key);
-        if (cell != m_Cells.end()) {
-            std::vector<uint32_t>& ids = cell->second;
-            ids.erase(std::remove(ids.begin(), ids.end(), id), ids.end());
-        }
-    }
-    if (!m_Oversized.empty()) {
+    const CellRange& range = found->second;
+    if (range.count() > kMaxCellsPerId) {
         m_Oversized.erase(std::remove_if(m_Oversized.begin(), m_Oversized.end(),
                                          [id](const auto& entry) { return entry.first == id; }),
                           m_Oversized.end());
+    } else {
+        for (int32_t y = range.y0; y <= range.y1 && !range.empty(); ++y) {
+            for (int32_t x = range.x0; x <= range.x1; ++x) {
+                const auto cell = m_Cells.find(CellKey{x, y});
+                if (cell != m_Cells.end()) {
+                    std::vector<uint32_t>& ids = cell->second;
+                    ids.erase(std::remove(ids.begin(), ids.end(), id), ids.end());
+                }
+            }
+        }
     }
     m_ObjectCells.erase(found);
 }
@@ -69,21 +68,17 @@ void SpatialGrid::remove(uint32_t id)
 void SpatialGrid::refile(uint32_t id, const CellRange& range, bool keepOrder)
 {
     const auto found = m_ObjectCells.find(id);
-    if (found != m_ObjectCells.end() && !range.empty() && range.count() <= kMaxCellsPerId) {
-        const std::vector<CellKey>& cells = found->second;
-        // Cells are listed row by row from the lowest: the first and last
-        // name the range.
-        if (cells.size() == range.count() && cells.front() == CellKey{range.x0, range.y0}
-            && cells.back() == CellKey{range.x1, range.y1}) {
-            if (keepOrder) {
-                for (const CellKey& key : cells) {
-                    std::vector<uint32_t>& ids = m_Cells.find(key)->second;
+    if (found != m_ObjectCells.end() && found->second == range && range.count() <= kMaxCellsPerId) {
+        if (keepOrder) {
+            for (int32_t y = range.y0; y <= range.y1 && !range.empty(); ++y) {
+                for (int32_t x = range.x0; x <= range.x1; ++x) {
+                    std::vector<uint32_t>& ids = m_Cells.find(CellKey{x, y})->second;
                     ids.erase(std::remove(ids.begin(), ids.end(), id), ids.end());
                     ids.push_back(id);
                 }
             }
-            return;
         }
+        return;
     }
     remove(id);
     insertRange(id, range);

@@ -48,6 +48,11 @@ struct CellRange {
         return empty() ? 0 : static_cast<uint64_t>(static_cast<int64_t>(x1) - x0 + 1)
                                  * static_cast<uint64_t>(static_cast<int64_t>(y1) - y0 + 1);
     }
+    bool operator==(const CellRange& other) const
+    {
+        return (empty() && other.empty())
+               || (x0 == other.x0 && x1 == other.x1 && y0 == other.y0 && y1 == other.y1);
+    }
     bool contains(const CellKey& key) const { return key.x >= x0 && key.x <= x1 && key.y >= y0 && key.y <= y1; }
     bool intersects(const CellRange& other) const
     {
@@ -91,7 +96,8 @@ public:
 
     float m_CellSize;
     CellTable<CellKey, CellKeyHash> m_Cells;
-    std::unordered_map<uint32_t, std::vector<CellKey>> m_ObjectCells;
+    // The cells each id is filed in: always a whole block, row by row.
+    std::unordered_map<uint32_t, CellRange> m_ObjectCells;
 
 private:
     // Bounds that would cover more cells than this (a box thousands of units
