@@ -216,6 +216,8 @@ Vec2 CollisionManager::moved(uint32_t id, Vec2 delta)
 {
     // markMoved, then resolve for an auto-colliding object, with one lookup
     // of each record: this runs for every move of every object.
+    if (m_Boxes.empty() && m_Grid.m_ObjectCells.empty())
+        return {}; // a scene without collision
     const auto boxes = m_Boxes.find(id);
     if (boxes == m_Boxes.end()) {
         if (m_Grid.contains(id))
