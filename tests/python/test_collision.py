@@ -1,6 +1,7 @@
 """Collision as a script sees it: boxes, hit records and their lifetimes,
 contacts across frames, push-out, and a walk into a wall frame by frame."""
 import gc
+import sys
 
 import pytest
 
@@ -57,6 +58,14 @@ def test_fields_keep_their_hit_alive(app):
     a = body(scene, 0, 0, 2, 2)
     body(scene, 0, 3, 2, 2)
     app.render()
+    hit = a.is_colliding()[0]
+    held = sys.getrefcount(hit)
+    box = hit.B
+    assert sys.getrefcount(hit) == held + 1   # the box holds its hit
+    held = sys.getrefcount(box)
+    pos = box.pos
+    assert sys.getrefcount(box) == held + 1   # and the position its box
+    del hit, box, pos
     pos = a.is_colliding()[0].B.pos   # the hit itself is dropped at once
     box = a.is_colliding()[0].A
     gc.collect()
