@@ -37,6 +37,7 @@ demo: build
 
 bench: build
 	$(PY) scripts/xvfb-run.py $(BUILD_DIR)/bench/velmora_bench_renderer
+	$(PY) scripts/xvfb-run.py $(BUILD_DIR)/bench/velmora_bench_collision
 	PYTHONPATH=$(BUILD_DIR)/python VELMORA_BENCH_DIR=$(BUILD_DIR)/bench $(PY) scripts/xvfb-run.py $(PY) bench/run_all.py
 
 clean:

@@ -15,7 +15,10 @@ namespace py = pybind11;
 
 void registerVec2(py::module_& m);
 void registerKey(py::module_& m);
+void registerDirection(py::module_& m);
 void registerAnchor(py::module_& m);
+void registerAABB(py::module_& m);
+void registerHit(py::module_& m);
 void registerInputTrigger(py::module_& m);
 void registerCamera(py::module_& m);
 void registerObject(py::module_& m);

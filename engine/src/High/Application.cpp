@@ -181,6 +181,8 @@ void Application::render()
     // The previous poll's presses and releases were the script's to read
     // between the two frames; this frame starts without them.
     InputManager::beginFrame();
+    if (m_ActiveScene)
+        m_ActiveScene->m_Collisions.beginFrame();
 
     const double now = glfwGetTime();
     m_Now = now;

@@ -110,6 +110,7 @@ void Scene::removeObject(uint32_t id)
     if (m_Camera.followTarget == static_cast<int32_t>(id))
         m_Camera.followTarget = -1;
     releaseObjectResources(id);
+    m_Collisions.remove(id);
     m_RenderListDirty = true;
     if (m_DeadCount > kCompactAbove && m_DeadCount * 2 > m_Sprites.size())
         compact();
@@ -253,6 +254,7 @@ void Scene::clear()
     m_SortedCount = 0;
     m_DeadCount = 0;
     m_OrderBroken = false;
+    m_Collisions.clear();
     m_RenderListDirty = false;
     m_Camera.followTarget = -1;
     // The text-object counter goes on: ids are never issued twice.

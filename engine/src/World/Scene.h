@@ -13,6 +13,7 @@
 // ---------------------------------------------------------------------------
 #pragma once
 
+#include "Collision/CollisionManager.h"
 #include "World/Camera.h"
 #include "World/Records.h"
 #include "World/TextObject.h"
@@ -77,6 +78,7 @@ public:
 
     int32_t m_Id;
     bool m_Inactive = false;
+    collision::CollisionManager m_Collisions{*this};
     Camera m_Camera;
 
 private:
