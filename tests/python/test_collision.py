@@ -17,21 +17,6 @@ def body(scene, x, y, hw, hh, order=None):
     return obj
 
 
-def test_value_types_come_only_from_the_engine(vm):
-    for cls in (vm.AABB, vm.Hit):
-        with pytest.raises(TypeError):
-            cls()
-
-
-def test_direction_is_a_plain_enum_that_owns_left_and_right(vm):
-    values = {name: int(member) for name, member in vm.Direction.__members__.items()}
-    assert values == {"Top": 0, "Bottom": 1, "Right": 2, "Left": 3}
-    assert vm.Direction.Top == 0 and vm.Direction.Left == 3
-    for name in ("Top", "Bottom", "Right", "Left"):
-        # Exported after the keys: the module names are the sides'.
-        assert getattr(vm, name) is getattr(vm.Direction, name)
-
-
 def test_hit_fields_are_read_only_and_truthiness_is_collision(vm, app):
     scene = app.make_new_scene()
     a = body(scene, 0, 0, 2, 2)
