@@ -378,8 +378,9 @@ class Autopilot:
             # Down onto the crate, shoving it until it meets the wall below.
             crate = yard.crates[0]
             yield from self._hold(["Down"], self._still(yard))
-            print("autopilot: the crate went from y = %.2f to y = %.2f and stopped at the wall"
-                  % (yard.crate_starts[0][1], crate.pos.y), flush=True)
+            print("autopilot: the crate went from y = %.2f to y = %.2f and stopped at y = %.2f"
+                  " (the wall's face is at y = %.2f)"
+                  % (yard.crate_starts[0][1], crate.pos.y, crate.pos.y - Level.CRATE_HALF, -6 * TILE + 8), flush=True)
             yield "crate"
             yield from self._hold(["e"], lambda: game.zoom >= 2.4)
             yield from self._hold(["q"], lambda: game.zoom <= 1.0)
