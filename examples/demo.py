@@ -251,12 +251,12 @@ class Game:
         white = (1.0, 1.0, 1.0, 0.9)
         self.levels = [
             Level(app, "The Yard", YARD_MAP, YARD, [
-                (1, 0.35, "The Yard", 7, white),
+                (1.3, 1.4, "The Yard", 7, white),
                 (7.6, 3.6, "Shove me!", 5, (1.0, 0.9, 0.6, 1.0)),
                 (11.2, 7.3, "Space: to the Vault", 4.5, white),
             ]),
             Level(app, "The Vault", VAULT_MAP, VAULT, [
-                (1, 0.35, "The Vault", 7, (0.8, 0.85, 1.0, 0.9)),
+                (1.3, 1.4, "The Vault", 7, (0.8, 0.85, 1.0, 0.9)),
                 (5.2, 6.4, "Space: back to the Yard", 4.5, white),
             ]),
         ]

@@ -6,7 +6,6 @@ scene (the Texture shader mixes the image's luminance with the sprite's
 colour). The crate keeps its own wood colours. A fixed seed makes every run
 write the same files.
 """
-import math
 import os
 import random
 import struct
@@ -36,8 +35,27 @@ def grey(value, alpha=255):
     return (value, value, value, alpha)
 
 
+def smooth_noise(rng, cells, amplitude):
+    """Value noise: random heights on a cells x cells lattice (wrapping), blended
+    between lattice points; returns a function of the pixel position."""
+    lattice = [[rng.uniform(-amplitude, amplitude) for _ in range(cells)] for _ in range(cells)]
+    step = SIZE / cells
+
+    def at(x, y):
+        gx, gy = x / step, y / step
+        x0, y0 = int(gx), int(gy)
+        fx, fy = gx - x0, gy - y0
+        fx, fy = fx * fx * (3 - 2 * fx), fy * fy * (3 - 2 * fy)
+        corner = lambda i, j: lattice[(y0 + j) % cells][(x0 + i) % cells]
+        top = corner(0, 0) + (corner(1, 0) - corner(0, 0)) * fx
+        bottom = corner(0, 1) + (corner(1, 1) - corner(0, 1)) * fx
+        return top + (bottom - top) * fy
+    return at
+
+
 def floor(rng):
-    """A stone slab: speckled face, dark grout on the edges, a lit top-left rim."""
+    """A stone slab: a mottled face, dark grout on the edges, a lit top-left rim."""
+    mottle = smooth_noise(rng, 8, 14)
     rows = []
     for y in range(SIZE):
         row = []
@@ -48,7 +66,7 @@ def floor(rng):
             elif edge < 4 and (x < 4 or y < 4):
                 value = 185
             else:
-                value = 145 + rng.uniform(-14, 14) + 8 * math.sin(x * 0.3 + y * 0.17)
+                value = 145 + mottle(x, y) + rng.uniform(-3, 3)
             row.append(grey(value))
         rows.append(row)
     return rows
@@ -66,7 +84,7 @@ def brick(rng):
             if y % 16 < 2 or shifted % 32 < 2:
                 value = 200
             else:
-                value = 120 + shades[course * 2 + shifted // 32] + rng.uniform(-10, 10)
+                value = 120 + shades[course * 2 + shifted // 32] + rng.uniform(-5, 5)
                 if y % 16 == 2:
                     value += 25  # the brick's lit upper edge
             row.append(grey(value))
