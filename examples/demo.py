@@ -39,7 +39,7 @@ TOUCH = 1e-3        # overlaps below this count as touching
 ZOOM_START, ZOOM_MIN, ZOOM_MAX = 1.3, 0.6, 3.0
 
 # Sprite layers, bottom to top.
-Z_FLOOR, Z_SHADOW, Z_SOLID, Z_GEM, Z_PLAYER, Z_FACE, Z_CANOPY, Z_LEAVES = -3, -2, 0, 1, 2, 3, 4, 5
+Z_FLOOR, Z_SHADOW, Z_SOLID, Z_GEM, Z_OUTLINE, Z_PLAYER, Z_FACE, Z_CANOPY, Z_LEAVES = -3, -2, 0, 1, 2, 3, 4, 5, 6
 
 # Map legend: # wall, C crate, * gem, T tree, P player start, anything else floor.
 YARD_MAP = """
@@ -103,8 +103,7 @@ class Level:
         self.gems = {}       # spot of the box centre -> gem object
         self.floaters = []   # "+1" texts fading out: [text object, age]
         self.start = (0.0, 0.0)
-        rows = [line for line in layout.strip("\n").split("\n")]
-        for row, line in enumerate(rows):
+        for row, line in enumerate(layout.strip("\n").split("\n")):
             for col, cell in enumerate(line):
                 self._build(cell, col * TILE, -row * TILE, (row + col) % 2)
         self._spawn_player(*self.start)
@@ -156,8 +155,8 @@ class Level:
 
     def _spawn_player(self, x, y):
         half = self.PLAYER_HALF
-        self.outline = self._sprite(x, y, half + 1, half + 1, Z_PLAYER, (0.1, 0.08, 0.05, 1.0))
-        self.player = self._sprite(x, y, half, half, Z_PLAYER + 1, self.theme.player)
+        self.outline = self._sprite(x, y, half + 1, half + 1, Z_OUTLINE, (0.1, 0.08, 0.05, 1.0))
+        self.player = self._sprite(x, y, half, half, Z_PLAYER, self.theme.player)
         self.player.add_collision_box(0, 0, half, half)
         self.player.enable_auto_collides(1)
         self.eyes = [self._sprite(x, y, 1.3, 1.8, Z_FACE, (0.1, 0.08, 0.05, 1.0)) for _ in range(2)]
@@ -334,6 +333,11 @@ class Game:
                    for level in self.levels for c, s in zip(level.crates, level.crate_starts))
 
 
+# The engine's keys for the xdotool key names the autopilot uses.
+KEY_OF = {"Right": Key.Right, "Left": Key.Left, "Up": Key.Up, "Down": Key.Down,
+          "e": Key.E, "q": Key.Q, "space": Key.Space}
+
+
 class Autopilot:
     """Plays a fixed route with real key events, as a player at the keyboard
     would: xdotool sends them to the X server, and the game sees them once a
@@ -343,6 +347,8 @@ class Autopilot:
     WAIT_LIMIT = 300  # frames to wait for a key event before giving up
 
     def __init__(self, game):
+        if not os.environ.get("VELMORA_SCREEN_FILE"):
+            sys.exit("--autopilot types real keys: it runs only under the private Xvfb of scripts/xvfb-run.py")
         if not shutil.which("xdotool"):
             sys.exit("--autopilot needs xdotool (make deps installs it)")
         self.game = game
@@ -446,10 +452,6 @@ class Autopilot:
             state["pos"] = pos
             return state["frames"] >= 8
         return check
-
-
-KEY_OF = {"Right": Key.Right, "Left": Key.Left, "Up": Key.Up, "Down": Key.Down,
-          "e": Key.E, "q": Key.Q, "space": Key.Space}
 
 
 def save_screenshot(directory, name, index):
