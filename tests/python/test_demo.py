@@ -19,7 +19,7 @@ pytestmark = pytest.mark.skipif(
 
 
 def test_demo_plays_headless(tmp_path):
-    run = subprocess.run([sys.executable, DEMO, "--frames", "320", "--autopilot", "--screenshots", str(tmp_path)],
+    run = subprocess.run([sys.executable, DEMO, "--frames", "400", "--autopilot", "--screenshots", str(tmp_path)],
                          capture_output=True, text=True, timeout=120)
     assert run.returncode == 0, run.stdout + run.stderr
     out = run.stdout
@@ -27,7 +27,7 @@ def test_demo_plays_headless(tmp_path):
                         out, re.M)
     assert summary, out
     frames, score, total, walked, crates = (float(g) for g in summary.groups())
-    assert frames == 320 and total > score >= 2, out
+    assert frames == 400 and total > score >= 2, out
     assert walked > 100 and crates > 10, out
 
     # The player stopped flush against the wall's face, and the shoved crate
