@@ -40,6 +40,16 @@ MaterialDesc makeSpriteMaterial(const std::string& shaderPath, bool hasTexture)
     return desc;
 }
 
+int32_t MaterialManager::textureUnits()
+{
+    if (m_TextureUnits == 0 && g_GLContextAlive) {
+        GLint units = 0;
+        GL_CHECKED(glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &units));
+        m_TextureUnits = units;
+    }
+    return m_TextureUnits;
+}
+
 MaterialManager::MaterialManager()
 {
     m_Textures[m_NoTexture] = std::make_unique<Texture>();
@@ -122,6 +132,11 @@ MaterialDesc MaterialManager::getDesc(MaterialHandle handle) const
 void MaterialManager::setTexture(MaterialHandle handle, const std::string& texturePath, int32_t slot)
 {
     Entry& entry = entryOf(handle);
+    // A unit the context does not have would fail to bind every frame.
+    const int32_t units = textureUnits();
+    if (slot < 0 || (units > 0 && slot >= units))
+        throw std::runtime_error("[Material Manager] Texture slot " + std::to_string(slot) + " is outside the 0.."
+                                 + (units > 0 ? std::to_string(units - 1) : std::string("N")) + " units of this context.");
     const uint32_t path = acquirePath(texturePath);
     releasePath(entry.texturePath);
     entry.texturePath = path;
