@@ -75,6 +75,14 @@ int Application::init(int winWidth, int winHeight)
 
     m_WinHeight = winHeight;
     m_WinWidth = winWidth;
+    // GLFW reports a size of 0 as an error, but asserts on a negative one
+    // (aborting the interpreter): that is reported here the same way.
+    if (winWidth < 0 || winHeight < 0) {
+        std::fprintf(stderr, "GLFW Error (%d): Invalid window size %dx%d\n", GLFW_INVALID_VALUE, winWidth, winHeight);
+        std::fflush(stderr);
+        glfwTerminate();
+        return -1;
+    }
     m_Window = glfwCreateWindow(winWidth, winHeight, m_Name.c_str(), nullptr, nullptr);
     if (!m_Window) {
         glfwTerminate();
@@ -181,6 +189,7 @@ void Application::render()
     // The previous poll's presses and releases were the script's to read
     // between the two frames; this frame starts without them.
     InputManager::beginFrame();
+    collision::CollisionManager::nextFrame();
     if (m_ActiveScene)
         m_ActiveScene->m_Collisions.beginFrame();
 
