@@ -94,6 +94,7 @@ int Application::init(int winWidth, int winHeight)
 
     glfwMakeContextCurrent(m_Window);
     g_GLContextAlive = true;
+    g_GLContextThread = std::this_thread::get_id();
     ++g_GLContextGeneration;
 
     if (!gladLoadGL(glfwGetProcAddress))
@@ -174,6 +175,10 @@ void Application::requireInitialised(const char* operation) const
     if (!m_Initialised)
         throw std::runtime_error(std::string("[Application] ") + operation
                                  + "() needs a successful init() first (and no quit() since).");
+    // The context is current on the thread that called init only.
+    if (std::this_thread::get_id() != g_GLContextThread)
+        throw std::runtime_error(std::string("[Application] ") + operation
+                                 + "() must be called from the thread that called init().");
 }
 
 bool Application::shouldClose() const

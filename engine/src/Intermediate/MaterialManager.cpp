@@ -20,6 +20,9 @@ void requireLiveContext()
     if (!g_GLContextAlive)
         throw std::runtime_error("[Material Manager] No live OpenGL context: shaders and textures can only be "
                                  "made while the application is initialised.");
+    if (!gl::contextHere())
+        throw std::runtime_error("[Material Manager] Shaders and textures can only be made on the thread that "
+                                 "called init().");
 }
 
 [[noreturn]] void throwInvalid(const char* kind, uint32_t handle)
@@ -42,7 +45,7 @@ MaterialDesc makeSpriteMaterial(const std::string& shaderPath, bool hasTexture)
 
 int32_t MaterialManager::textureUnits()
 {
-    if (m_TextureUnits == 0 && g_GLContextAlive) {
+    if (m_TextureUnits == 0 && gl::contextHere()) {
         GLint units = 0;
         GL_CHECKED(glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &units));
         m_TextureUnits = units;
