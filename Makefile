@@ -4,6 +4,7 @@
 #   make deps    install the Debian and Python dependencies
 #   make build   configure and build both modules and the C++ tests
 #   make bench   build and run the benchmarks
+#   make soak    build and run the long-run memory soak (a few minutes)
 # PYTHON313 / PYTHON311 override the interpreters that are found.
 
 BUILD_DIR ?= build
@@ -13,7 +14,7 @@ PY311 := $(shell scripts/find-python.sh 3.11)
 # The interpreter that runs the demo and benchmarks: 3.13 where there is one.
 PY := $(or $(PY313),$(PY311))
 
-.PHONY: all deps build test demo bench clean check-pythons
+.PHONY: all deps build test demo bench soak clean check-pythons
 
 all: build
 
@@ -39,6 +40,9 @@ bench: build
 	$(PY) scripts/xvfb-run.py $(BUILD_DIR)/bench/velmora_bench_renderer
 	$(PY) scripts/xvfb-run.py $(BUILD_DIR)/bench/velmora_bench_collision
 	PYTHONPATH=$(BUILD_DIR)/python VELMORA_BENCH_DIR=$(BUILD_DIR)/bench $(PY) scripts/xvfb-run.py $(PY) bench/run_all.py
+
+soak: build
+	PYTHONPATH=$(BUILD_DIR)/python $(PY) scripts/xvfb-run.py $(PY) scripts/soak.py $(SOAK_ARGS)
 
 clean:
 	rm -rf $(BUILD_DIR)
