@@ -33,6 +33,27 @@ def rss_kib():
     return 0
 
 
+def heap_kib():
+    """Bytes the C allocator has handed out and not had back (glibc's
+    mallinfo2), in KiB; None where that is not available. Unlike the
+    resident size it does not move with fragmentation or lazily returned
+    pages, so a table that keeps growing shows here first."""
+    try:
+        import ctypes
+
+        class MallInfo2(ctypes.Structure):
+            _fields_ = [(name, ctypes.c_size_t) for name in (
+                "arena", "ordblks", "smblks", "hblks", "hblkhd", "usmblks", "fsmblks", "uordblks",
+                "fordblks", "keepcost")]
+
+        libc = ctypes.CDLL(None)
+        libc.mallinfo2.restype = MallInfo2
+        info = libc.mallinfo2()
+        return (info.uordblks + info.hblkhd) // 1024
+    except (AttributeError, OSError):
+        return None
+
+
 class Play:
     """One scene's churn: a drifting swarm with a cap on what is alive."""
 
@@ -110,7 +131,7 @@ def main():
     print("soak: %d frames, %d objects alive per scene, memory every %d frames" %
           (args.frames, args.alive, args.every), flush=True)
     start = time.perf_counter()
-    baseline = None
+    baseline = heap_baseline = heap = None
     samples = []
     for frame in range(1, args.frames + 1):
         if frame % 400 == 0:
@@ -129,20 +150,25 @@ def main():
         if frame == args.warmup:
             gc.collect()
             baseline = rss_kib()
+            heap_baseline = heap_kib()
         if frame % args.every == 0:
             gc.collect()
             rss = rss_kib()
+            heap = heap_kib()
             samples.append(rss)
-            print("frame %6d  rss %8.1f MB  (%.0f frames/s)" %
-                  (frame, rss / 1024, frame / (time.perf_counter() - start)), flush=True)
+            print("frame %6d  rss %8.1f MB  heap in use %s  (%.0f frames/s)" %
+                  (frame, rss / 1024, "%7.1f MB" % (heap / 1024) if heap is not None else "n/a",
+                   frame / (time.perf_counter() - start)), flush=True)
     app.quit()
 
-    gc.collect()
     final = samples[-1] if samples else rss_kib()
     if baseline is None:
         print("soak: too few frames to judge (warm-up is %d)" % args.warmup)
         return 0
     growth_mb = (final - baseline) / 1024
+    if heap is not None and heap_baseline is not None:
+        print("soak: heap in use after warm-up %.1f MB, at the end %.1f MB: %+.2f MB" %
+              (heap_baseline / 1024, heap / 1024, (heap - heap_baseline) / 1024))
     peak_mb = (max(samples) - baseline) / 1024
     verdict = growth_mb <= args.tolerance_mb and peak_mb <= 2 * args.tolerance_mb
     print("soak: after warm-up (frame %d) %.1f MB, at the end %.1f MB: growth %+.1f MB, peak %+.1f MB (tolerance %.1f MB)"
