@@ -264,3 +264,22 @@ def test_calls_from_another_thread(vm, app, capfd):
     app.render()
     assert obj.pos.x == 1.0
     assert capfd.readouterr().err == ""
+
+
+def test_application_quit_or_collected_on_another_thread(vm):
+    """quit() works from any thread (the destructor may run on whichever
+    thread drops the last reference), and the next application starts."""
+    import threading
+    for how in ("quit", "collect"):
+        holder = [vm.Application("elsewhere", "@embed/Font/Default")]
+        assert holder[0].init(64, 64) == 0
+        held = populate(holder[0], vm)
+        worker = threading.Thread(target=holder[0].quit if how == "quit" else lambda: (holder.pop(), gc.collect()))
+        worker.start()
+        worker.join()
+        assert not any(obj.alive for obj in held.objs)
+        again = vm.Application("again", "@embed/Font/Default")
+        assert again.init(64, 64) == 0
+        again.make_new_scene().spawn_object(0, 0, 5, 5, "@embed/Shaders/Texture", True, 0)
+        again.render()
+        again.quit()

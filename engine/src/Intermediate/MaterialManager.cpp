@@ -235,7 +235,10 @@ void MaterialManager::clear()
     m_NextTexture = 1;
     m_NextShader = 1;
     m_Textures[m_NoTexture] = std::make_unique<Texture>();
-    loadNoTexture();
+    // Shutting down on another thread (an Application collected there) has
+    // no context to load into; the manager is on its way out anyway.
+    if (gl::contextHere())
+        loadNoTexture();
 }
 
 } // namespace velmora
