@@ -329,7 +329,7 @@ def test_text_that_is_not_utf8_is_kept_and_drawn(vm, app):
     ("long", r"^\[Freetype Face\]"),
 ])
 def test_fonts_that_cannot_be_used(vm, files, capfd, font, message):
-    path = {"": "", "nul": FONT_FILE + "\0.txt"}.get(font) or getattr(files, font, None) or getattr(files, "dir")
+    path = {"": "", "nul": FONT_FILE + "\0.txt"}[font] if font in ("", "nul") else getattr(files, font)
     application = vm.Application("fonts", path)
     try:
         with pytest.raises(RuntimeError, match=message):
@@ -355,7 +355,11 @@ def test_window_sizes(vm, capfd, size, works):
             application.render()
     finally:
         application.quit()
-    capfd.readouterr()
+    err = capfd.readouterr().err
+    if works is False:
+        # Reported like any window GLFW refuses (a negative size would trip
+        # GLFW's own assertion and abort the interpreter).
+        assert "GLFW Error (65540): Invalid window size %dx%d" % size in err, err
 
 
 def test_wrong_types_for_application(vm):
