@@ -4,6 +4,7 @@
 #   make deps    install the Debian and Python dependencies
 #   make build   configure and build both modules and the C++ tests
 #   make bench   build and run the benchmarks
+#   make soak    build and run the long-run memory soak (a few minutes)
 # PYTHON313 / PYTHON311 override the interpreters that are found.
 
 BUILD_DIR ?= build
@@ -13,7 +14,7 @@ PY311 := $(shell scripts/find-python.sh 3.11)
 # The interpreter that runs the demo and benchmarks: 3.13 where there is one.
 PY := $(or $(PY313),$(PY311))
 
-.PHONY: all deps build test demo bench stubs clean check-pythons
+.PHONY: all deps build test demo bench soak stubs clean check-pythons
 
 all: build
 
@@ -44,6 +45,9 @@ bench: build
 stubs: build
 	$(if $(PY313),$(PY313) scripts/make-stubs.py $(BUILD_DIR))
 	$(if $(PY311),$(PY311) scripts/make-stubs.py $(BUILD_DIR))
+
+soak: build
+	PYTHONPATH=$(BUILD_DIR)/python $(PY) scripts/xvfb-run.py $(PY) scripts/soak.py $(SOAK_ARGS)
 
 clean:
 	rm -rf $(BUILD_DIR)

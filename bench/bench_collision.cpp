@@ -191,6 +191,7 @@ int main(int argc, char** argv)
     if (!gladLoadGL(glfwGetProcAddress))
         return 1;
     g_GLContextAlive = true;
+    g_GLContextThread = std::this_thread::get_id();
     glad_glDrawElementsBaseVertex = skipDraw; // the drawing between frames is only there for its memory traffic
 
     std::printf("Velmora collision benchmark (engine only, 30 frames each, medians; each frame's drawing runs "

@@ -220,6 +220,7 @@ int main(int argc, char** argv)
     if (!gladLoadGL(glfwGetProcAddress))
         return 1;
     g_GLContextAlive = true;
+    g_GLContextThread = std::this_thread::get_id();
     ++g_GLContextGeneration;
     glad_glDrawElementsBaseVertex = skipDraw;
 

@@ -133,6 +133,7 @@ int main()
     if (!gladLoadGL(glfwGetProcAddress))
         return 1;
     g_GLContextAlive = true;
+    g_GLContextThread = std::this_thread::get_id();
     g_RealDrawArrays = glad_glDrawArrays;
     g_RealDrawElements = glad_glDrawElementsBaseVertex;
     glad_glDrawArrays = countDrawArrays;

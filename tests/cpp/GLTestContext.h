@@ -25,8 +25,10 @@ inline GLFWwindow* ensureGLContext()
             return nullptr;
         return created;
     }();
-    if (window)
+    if (window) {
         g_GLContextAlive = true;
+        g_GLContextThread = std::this_thread::get_id();
+    }
     return window;
 }
 

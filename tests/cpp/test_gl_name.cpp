@@ -27,6 +27,7 @@ protected:
         m_Alive = g_GLContextAlive;
         m_Generation = g_GLContextGeneration;
         g_GLContextAlive = true;
+        g_GLContextThread = std::this_thread::get_id();
     }
     void TearDown() override
     {

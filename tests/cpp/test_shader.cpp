@@ -271,44 +271,71 @@ TEST_F(ShaderDraw, TextTakesAlphaFromTheRedChannel)
 
 // ------------------------------------------------------------- failures
 
-TEST(ShaderFailure, BrokenStageIsReportedAndTheProgramStillExists)
+TEST(ShaderFailure, BrokenStageIsReportedOnceAndTheProgramIsNotLinked)
 {
     ASSERT_NE(velmora::testing::ensureGLContext(), nullptr);
     const std::string goodVertex = "#version 330 core\nlayout(location = 0) in vec2 position;\n"
-                                   "void main() { gl_Position = vec4(position, 0.0, 1.0); }\n";
-    const std::string goodFragment = "#version 330 core\nout vec4 color;\nvoid main() { color = vec4(1.0); }\n";
+                                   "out vec4 v_Color;\n"
+                                   "void main() { v_Color = vec4(1.0); gl_Position = vec4(position, 0.0, 1.0); }\n";
+    const std::string goodFragment = "#version 330 core\nin vec4 v_Color;\nout vec4 color;\n"
+                                     "void main() { color = v_Color; }\n";
     const std::string broken = "#version 330 core\nvoid main() { undeclared_name = 1.0; }\n";
+    // Both stages compile, but the varying's type differs between them.
+    const std::string mismatched = "#version 330 core\nin vec3 v_Color;\nout vec4 color;\n"
+                                   "void main() { color = vec4(v_Color, 1.0); }\n";
     struct Case {
-        const char* stage;
+        const char* name;
         std::string vertex, fragment;
-        const char* attachPattern;
+        const char* compileHeader; // null: no stage fails to compile
     };
     const std::vector<Case> cases = {
-        {"Vertex", broken, goodFragment, R"(glAttachShader\(program, vs\))"},
-        {"Fragment", goodVertex, broken, R"(glAttachShader\(program, fs\))"},
+        {"Vertex", broken, goodFragment, "[OpenGL Shader Compilation] Vertex shader compilation failed! Error:\n"},
+        {"Fragment", goodVertex, broken, "[OpenGL Shader Compilation] Fragment shader compilation failed! Error:\n"},
+        {"Link", goodVertex, mismatched, nullptr},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.stage);
-        const std::string path = writeTempFile(std::string("broken_") + c.stage + ".shader",
+        SCOPED_TRACE(c.name);
+        const std::string path = writeTempFile(std::string("broken_") + c.name + ".shader",
                                                "#shader vertex\n" + c.vertex + "#shader fragment\n" + c.fragment);
         CaptureStderr();
         uint32_t program = 0;
+        bool linked = true;
         EXPECT_NO_THROW({
             Shader shader(path);
             program = shader.getRendererID();
+            linked = shader.isLinked();
         });
         const std::string err = GetCapturedStderr();
 
         EXPECT_NE(program, 0u);
-        const std::string header = std::string("[OpenGL Shader Compilation] ") + c.stage
-                                   + " shader compilation failed! Error:\n";
-        EXPECT_EQ(err.rfind(header, 0), 0u) << err;
-        EXPECT_NE(err.find("undeclared_name"), std::string::npos) << "the compiler's log is printed: " << err;
-        // 1281 = GL_INVALID_VALUE for attaching the failed stage's name 0.
-        const std::regex attach(R"(\[OpenGL Error\] \(1281\) : )" + std::string(c.attachPattern)
-                                + R"( \S*Shader\.cpp : [0-9]+\n)");
-        EXPECT_TRUE(std::regex_search(err, attach)) << err;
-        EXPECT_EQ(err.find("shader compilation failed", header.size()), std::string::npos) << "one stage failed";
+        EXPECT_FALSE(linked);
+        if (c.compileHeader) {
+            EXPECT_EQ(err.rfind(c.compileHeader, 0), 0u) << err;
+            EXPECT_NE(err.find("undeclared_name"), std::string::npos) << "the compiler's log is printed: " << err;
+            EXPECT_EQ(err.find("shader compilation failed", 40), std::string::npos) << "one stage failed";
+        }
+        // One clear report, no OpenGL error from using what failed.
+        const std::string linking = "[OpenGL Shader Linking] " + path + ": the program could not be linked";
+        EXPECT_NE(err.find(linking), std::string::npos) << err;
+        EXPECT_EQ(err.find(linking, err.find(linking) + 1), std::string::npos) << err;
+        EXPECT_EQ(err.find("[OpenGL Error]"), std::string::npos) << err;
+    }
+}
+
+TEST(ShaderFailure, FolderOrNameWithNulIsNoShaderFile)
+{
+    ASSERT_NE(velmora::testing::ensureGLContext(), nullptr);
+    const std::string file = writeTempFile("fine.shader", "#shader vertex\n#shader fragment\n");
+    const std::string folder = file.substr(0, file.rfind('/'));
+    for (const std::string& path : {folder, file + std::string("\0.x", 3)}) {
+        try {
+            Shader shader(path);
+            ADD_FAILURE() << "no exception for " << path;
+        } catch (const std::runtime_error& error) {
+            // The message is a C string: it ends where the name's NUL is.
+            const std::string message = "[OpenGL Shader Processing] Could not open shader file: " + path;
+            EXPECT_STREQ(error.what(), message.c_str());
+        }
     }
 }
 

@@ -5,8 +5,9 @@
 // probing, the list kept inside the slot. A lookup costs one probe into one
 // flat array plus the list itself, where a node-based map chases a bucket
 // and a node first; with a level of many thousands of cells, and the frame's
-// drawing between two looks, those are cache misses each. Cells are never
-// erased one by one (an emptied cell stays), only all at once.
+// drawing between two looks, those are cache misses each. Cells are not
+// erased one by one (an emptied cell stays, ready for the next visitor);
+// dropEmpty() sweeps out all emptied cells at once.
 // ---------------------------------------------------------------------------
 #pragma once
 
@@ -99,6 +100,31 @@ public:
     {
         m_Slots.clear();
         m_Size = 0;
+    }
+
+    // Forgets every cell whose list is empty and shrinks the slots to what
+    // is left; the other cells keep their lists as they are.
+    void dropEmpty()
+    {
+        std::vector<Slot> old = std::move(m_Slots);
+        m_Slots.clear();
+        m_Size = 0;
+        for (const Slot& slot : old)
+            if (!isFree(slot) && !slot.second.empty())
+                ++m_Size;
+        if (m_Size == 0)
+            return;
+        std::size_t capacity = 64;
+        while (capacity < (m_Size + 1) * 2)
+            capacity *= 2;
+        m_Slots = std::vector<Slot>(capacity);
+        for (Slot& slot : old) {
+            if (!isFree(slot) && !slot.second.empty()) {
+                Slot* target = lookup(slot.first);
+                target->first = slot.first;
+                target->second = std::move(slot.second);
+            }
+        }
     }
 
 private:

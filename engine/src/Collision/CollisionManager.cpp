@@ -111,6 +111,10 @@ void CollisionManager::record(uint32_t id)
     if (first || entry->second != m_GridUpdates) {
         entry->second = m_GridUpdates;
         m_Moved.push_back(id);
+        // Only a drawn scene updates its grid; in one that is not, objects
+        // that came and went would pile up here.
+        if (m_Moved.size() > 2 * (m_Boxes.size() + m_Grid.m_ObjectCells.size()) + 64)
+            dropVanishedMoves();
     }
     if (m_NearbyBuilt) {
         m_NearbyStale.push_back(id);
@@ -121,6 +125,20 @@ void CollisionManager::record(uint32_t id)
             m_NearbyStale.clear();
         }
     }
+}
+
+void CollisionManager::dropVanishedMoves()
+{
+    // An id without boxes that is not filed in the grid needs no grid work:
+    // the update would only forget it. Everything else keeps its place.
+    std::size_t write = 0;
+    for (uint32_t id : m_Moved) {
+        if (m_Boxes.count(id) || m_Grid.contains(id))
+            m_Moved[write++] = id;
+        else
+            m_MovedIn.erase(id);
+    }
+    m_Moved.resize(write);
 }
 
 void CollisionManager::setAutoOrder(uint32_t id, int32_t order)
@@ -171,6 +189,12 @@ std::vector<Hit> CollisionManager::isColliding(uint32_t id)
     const std::vector<AABB>& boxes = m_Boxes.at(id);
     const Vec2 pos = m_Scene.getTransform(id).pos;
     const AABB bounds = boundsOf(boxes, pos);
+    if (m_HitsFrame != s_Frame) {
+        // A frame began without our beginFrame (the scene is not drawn).
+        for (auto& entry : m_Hits)
+            entry.second.clear();
+        m_HitsFrame = s_Frame;
+    }
     std::vector<Hit>& hits = m_Hits[id];
 
     m_QueryScratch.clear();
@@ -365,12 +389,15 @@ void CollisionManager::refreshNearby(uint32_t moverId, const std::vector<AABB>& 
     m_NearbyStale.clear();
 }
 
+uint64_t CollisionManager::s_Frame = 0;
+
 void CollisionManager::beginFrame()
 {
     // Emptied rather than erased: the lists keep their storage for the next
     // frame's queries.
     for (auto& entry : m_Hits)
         entry.second.clear();
+    m_HitsFrame = s_Frame;
     updateGrid();
 }
 

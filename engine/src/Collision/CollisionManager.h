@@ -67,6 +67,9 @@ public:
 
     void beginFrame();
     void clear();
+    // The application's frame count goes on: hit lists of scenes that are
+    // not drawn (no beginFrame) still last one frame only.
+    static void nextFrame() { ++s_Frame; }
 
     const std::vector<AABB>* findBoxes(uint32_t id) const;
     const int32_t* findAutoOrder(uint32_t id) const;
@@ -83,6 +86,8 @@ public:
 private:
     void updateGrid();
     void record(uint32_t id);
+    // Takes the ids that are gone and were never filed off the moved list.
+    void dropVanishedMoves();
     types::Vec2 resolveAt(uint32_t id, types::Vec2 delta, std::size_t depth, const std::vector<AABB>& boxes,
                           const int32_t* order);
     // Re-files the ids moved since push-out last looked; the mover's record
@@ -93,6 +98,8 @@ private:
     const std::vector<uint32_t>& lowerOrderIds(int32_t order);
 
     Scene& m_Scene;
+    static uint64_t s_Frame;
+    uint64_t m_HitsFrame = 0; // the frame the hit lists belong to
     // Per id, the grid update it was last listed in m_Moved for.
     std::unordered_map<uint32_t, uint64_t> m_MovedIn;
     uint64_t m_GridUpdates = 0;

@@ -57,12 +57,21 @@ void SpatialGrid::remove(uint32_t id)
                 const auto cell = m_Cells.find(CellKey{x, y});
                 if (cell != m_Cells.end()) {
                     std::vector<uint32_t>& ids = cell->second;
-                    ids.erase(std::remove(ids.begin(), ids.end(), id), ids.end());
+                    const auto kept = std::remove(ids.begin(), ids.end(), id);
+                    if (kept != ids.end() && kept == ids.begin())
+                        ++m_EmptiedCells;
+                    ids.erase(kept, ids.end());
                 }
             }
         }
     }
     m_ObjectCells.erase(found);
+    // Sweeping costs a pass over the table, paid for by the removals that
+    // emptied half of it.
+    if (m_EmptiedCells > kSweepAbove && m_EmptiedCells * 2 > m_Cells.size()) {
+        m_Cells.dropEmpty();
+        m_EmptiedCells = 0;
+    }
 }
 
 void SpatialGrid::refile(uint32_t id, const CellRange& range, bool keepOrder)
@@ -147,6 +156,7 @@ void SpatialGrid::queryRange(const CellRange& range, std::vector<uint32_t>& out)
 void SpatialGrid::clear()
 {
     m_Cells.clear();
+    m_EmptiedCells = 0;
     m_ObjectCells.clear();
     m_Oversized.clear();
 }

@@ -3,7 +3,9 @@
 //
 // A uniform grid of square cells mapping cells to the ids whose bounds cover
 // them. Cells are hashed, so the world has no edges; a cell that empties
-// stays as an empty entry and is reused when something enters it again.
+// stays as an empty entry and is reused when something enters it again,
+// until emptied cells make up half the table: then they are swept out, so
+// the table follows the area things cover now, not all they ever crossed.
 // ---------------------------------------------------------------------------
 #pragma once
 
@@ -104,10 +106,16 @@ private:
     // wide, or an infinite one) are not spread over cells; they are kept in
     // m_Oversized and checked against every query instead.
     static constexpr uint64_t kMaxCellsPerId = 1u << 16;
+    // Emptied cells are swept out once there are more than this many and
+    // they make up half the table.
+    static constexpr std::size_t kSweepAbove = 256;
 
     void appendUnique(uint32_t id, std::vector<uint32_t>& out, std::size_t first) const;
 
     std::vector<std::pair<uint32_t, CellRange>> m_Oversized;
+    // Cells emptied by removals since the last sweep (some may have filled
+    // again: an upper bound of the empty cells in m_Cells).
+    std::size_t m_EmptiedCells = 0;
 };
 
 } // namespace velmora::collision

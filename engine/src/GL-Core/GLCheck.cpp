@@ -14,6 +14,7 @@ namespace velmora {
 
 bool g_GLContextAlive = false;
 uint32_t g_GLContextGeneration = 0;
+std::thread::id g_GLContextThread;
 
 namespace gl {
 

@@ -10,6 +10,7 @@
 #include <glad/gl.h>
 
 #include <cstdint>
+#include <thread>
 
 namespace velmora {
 
@@ -22,13 +23,23 @@ extern bool g_GLContextAlive;
 // name that now belongs to another object.
 extern uint32_t g_GLContextGeneration;
 
+// The thread the context is current on. OpenGL calls from any other thread
+// reach no context: they do nothing, or build objects that are broken.
+extern std::thread::id g_GLContextThread;
+
 namespace gl {
+
+// Whether the context is alive and current on the calling thread.
+inline bool contextHere()
+{
+    return g_GLContextAlive && std::this_thread::get_id() == g_GLContextThread;
+}
 
 // Whether an owner's name, made in context generation `generation`, may be
 // released now.
 inline bool canRelease(uint32_t name, uint32_t generation)
 {
-    return name != 0 && g_GLContextAlive && generation == g_GLContextGeneration;
+    return name != 0 && contextHere() && generation == g_GLContextGeneration;
 }
 
 // Discards every error queued by earlier, unchecked work.

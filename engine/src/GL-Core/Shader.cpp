@@ -7,6 +7,7 @@
 #include "GLCheck.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -34,6 +35,25 @@ Shader::Shader(const std::string& path) : m_SourcePath(path)
 {
     const ShaderSources sources = parseShader(loadShaderSource(path));
     m_RendererID = GLName(createProgram(sources.vertex, sources.fragment), deleteProgram);
+
+    // A program that did not link cannot be used: binding it or setting its
+    // uniforms fails every frame, and drawing with it gives garbage. Say so
+    // once, here; the renderer leaves its objects out.
+    GLint linked = 0;
+    GL_CHECKED(glGetProgramiv(m_RendererID, GL_LINK_STATUS, &linked));
+    m_Linked = linked != 0;
+    if (!m_Linked) {
+        GLint length = 0;
+        GL_CHECKED(glGetProgramiv(m_RendererID, GL_INFO_LOG_LENGTH, &length));
+        std::vector<GLchar> message(static_cast<std::size_t>(length > 0 ? length : 0) + 1, '\0');
+        if (length > 0)
+            GL_CHECKED(glGetProgramInfoLog(m_RendererID, length, &length, message.data()));
+        std::fprintf(stderr,
+                     "[OpenGL Shader Linking] %s: the program could not be linked; objects using it are not drawn. "
+                     "Error:\n%s\n",
+                     m_SourcePath.c_str(), message[0] != '\0' ? message.data() : "a stage failed to compile");
+        std::fflush(stderr);
+    }
 }
 
 std::string Shader::loadShaderSource(const std::string& path)
@@ -45,11 +65,20 @@ std::string Shader::loadShaderSource(const std::string& path)
     if (path == "@embed/Shaders/Text")
         return embeddedText(assets::g_TextShader, assets::g_TextShaderSize);
 
+    // A name with a NUL byte would open the file named by its first part; a
+    // directory opens but reads nothing. Neither is a shader file.
+    std::error_code error;
+    if (path.find('\0') != std::string::npos || std::filesystem::is_directory(path, error))
+        throw std::runtime_error("[OpenGL Shader Processing] Could not open shader file: " + path);
+
     // Binary mode: the parser, not the stream, deals with CRLF.
     std::ifstream file(path, std::ios::in | std::ios::binary);
     if (!file)
         throw std::runtime_error("[OpenGL Shader Processing] Could not open shader file: " + path);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    if (file.bad())
+        throw std::runtime_error("[OpenGL Shader Processing] Could not open shader file: " + path);
+    return text;
 }
 
 ShaderSources Shader::parseShader(const std::string& text)
@@ -123,8 +152,16 @@ uint32_t Shader::createProgram(const std::string& vertexSource, const std::strin
     const GLuint vs = compileShader(GL_VERTEX_SHADER, vertexSource);
     const GLuint fs = compileShader(GL_FRAGMENT_SHADER, fragmentSource);
 
-    // A stage that failed is 0: its attach fails and is logged, and the
-    // program is linked without it. The link status is not asked for.
+    // A stage that failed is 0 and has been reported. Linking without it
+    // could still succeed (a program without a fragment stage is legal) and
+    // draw undefined colours, so such a program is left unlinked.
+    if (vs == 0 || fs == 0) {
+        if (vs != 0)
+            GL_CHECKED(glDeleteShader(vs));
+        if (fs != 0)
+            GL_CHECKED(glDeleteShader(fs));
+        return program;
+    }
     GL_CHECKED(glAttachShader(program, vs));
     GL_CHECKED(glAttachShader(program, fs));
     GL_CHECKED(glLinkProgram(program));

@@ -25,7 +25,8 @@ struct ShaderSources {
 class Shader {
 public:
     // Throws std::runtime_error when the source file cannot be opened; a stage
-    // that fails to compile is reported on stderr, never thrown.
+    // that fails to compile, or a program that fails to link, is reported on
+    // stderr once, never thrown (see isLinked).
     explicit Shader(const std::string& path);
 
     Shader(const Shader&) = delete;
@@ -52,11 +53,15 @@ public:
     void release();
 
     uint32_t getRendererID() const { return m_RendererID.get(); }
+    // False when a stage failed to compile or the program failed to link
+    // (reported once, at construction): such a program must not be used.
+    bool isLinked() const { return m_Linked; }
     const std::string& getSourcePath() const { return m_SourcePath; }
 
 private:
     std::string m_SourcePath;
     GLName m_RendererID;
+    bool m_Linked = false;
     std::unordered_map<std::string, int32_t> m_UniformLocations;
 };
 

@@ -64,7 +64,7 @@ void Texture::load(const std::string& path)
     if (path == "@embed/Textures/Default" || path == "@embed/Textures/No")
         m_LocalBuffer = stbi_load_from_memory(assets::g_DefaultTexture, static_cast<int>(assets::g_DefaultTextureSize),
                                               &width, &height, &channels, 4);
-    else
+    else if (path.find('\0') == std::string::npos) // with a NUL, the name of some other file
         m_LocalBuffer = stbi_load(path.c_str(), &width, &height, &channels, 4);
     if (m_LocalBuffer) {
         m_Width = width;

@@ -76,6 +76,14 @@ int Application::init(int winWidth, int winHeight)
 
     m_WinHeight = winHeight;
     m_WinWidth = winWidth;
+    // GLFW reports a size of 0 as an error, but asserts on a negative one
+    // (aborting the interpreter): that is reported here the same way.
+    if (winWidth < 0 || winHeight < 0) {
+        std::fprintf(stderr, "GLFW Error (%d): Invalid window size %dx%d\n", GLFW_INVALID_VALUE, winWidth, winHeight);
+        std::fflush(stderr);
+        glfwTerminate();
+        return -1;
+    }
     m_Window = glfwCreateWindow(winWidth, winHeight, m_Name.c_str(), nullptr, nullptr);
     if (!m_Window) {
         glfwTerminate();
@@ -87,6 +95,7 @@ int Application::init(int winWidth, int winHeight)
 
     glfwMakeContextCurrent(m_Window);
     g_GLContextAlive = true;
+    g_GLContextThread = std::this_thread::get_id();
     ++g_GLContextGeneration;
 
     if (!gladLoadGL(glfwGetProcAddress))
@@ -175,6 +184,10 @@ void Application::requireInitialised(const char* operation) const
     if (!m_Initialised)
         throw std::runtime_error(std::string("[Application] ") + operation
                                  + "() needs a successful init() first (and no quit() since).");
+    // The context is current on the thread that called init only.
+    if (std::this_thread::get_id() != g_GLContextThread)
+        throw std::runtime_error(std::string("[Application] ") + operation
+                                 + "() must be called from the thread that called init().");
 }
 
 bool Application::shouldClose() const
@@ -190,6 +203,7 @@ void Application::render()
     // The previous poll's presses and releases were the script's to read
     // between the two frames; this frame starts without them.
     InputManager::beginFrame();
+    collision::CollisionManager::nextFrame();
     if (m_ActiveScene)
         m_ActiveScene->m_Collisions.beginFrame();
 

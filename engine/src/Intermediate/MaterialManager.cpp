@@ -20,6 +20,9 @@ void requireLiveContext()
     if (!g_GLContextAlive)
         throw std::runtime_error("[Material Manager] No live OpenGL context: shaders and textures can only be "
                                  "made while the application is initialised.");
+    if (!gl::contextHere())
+        throw std::runtime_error("[Material Manager] Shaders and textures can only be made on the thread that "
+                                 "called init().");
 }
 
 [[noreturn]] void throwInvalid(const char* kind, uint32_t handle)
@@ -38,6 +41,16 @@ MaterialDesc makeSpriteMaterial(const std::string& shaderPath, bool hasTexture)
     desc.texturePath = hasTexture ? "@embed/Textures/Default" : "";
     desc.slot = hasTexture ? 1 : 0;
     return desc;
+}
+
+int32_t MaterialManager::textureUnits()
+{
+    if (m_TextureUnits == 0 && gl::contextHere()) {
+        GLint units = 0;
+        GL_CHECKED(glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &units));
+        m_TextureUnits = units;
+    }
+    return m_TextureUnits;
 }
 
 MaterialManager::MaterialManager()
@@ -122,6 +135,11 @@ MaterialDesc MaterialManager::getDesc(MaterialHandle handle) const
 void MaterialManager::setTexture(MaterialHandle handle, const std::string& texturePath, int32_t slot)
 {
     Entry& entry = entryOf(handle);
+    // A unit the context does not have would fail to bind every frame.
+    const int32_t units = textureUnits();
+    if (slot < 0 || (units > 0 && slot >= units))
+        throw std::runtime_error("[Material Manager] Texture slot " + std::to_string(slot) + " is outside the 0.."
+                                 + (units > 0 ? std::to_string(units - 1) : std::string("N")) + " units of this context.");
     const uint32_t path = acquirePath(texturePath);
     releasePath(entry.texturePath);
     entry.texturePath = path;
@@ -217,7 +235,10 @@ void MaterialManager::clear()
     m_NextTexture = 1;
     m_NextShader = 1;
     m_Textures[m_NoTexture] = std::make_unique<Texture>();
-    loadNoTexture();
+    // Shutting down on another thread (an Application collected there) has
+    // no context to load into; the manager is on its way out anyway.
+    if (gl::contextHere())
+        loadNoTexture();
 }
 
 } // namespace velmora

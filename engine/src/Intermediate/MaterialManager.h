@@ -55,6 +55,7 @@ public:
     int32_t getSlot(MaterialHandle handle) const { return entryOf(handle).slot; }
     // Changes the texture path and unit of a description; build the material
     // again for it to take effect.
+    // Throws when the slot is negative or beyond the context's texture units.
     void setTexture(MaterialHandle handle, const std::string& texturePath, int32_t slot);
     void buildMaterial(MaterialHandle handle);
 
@@ -92,6 +93,8 @@ private:
     const Entry& entryOf(MaterialHandle handle) const;
     Entry& entryOf(MaterialHandle handle);
     uint32_t acquirePath(const std::string& text);
+    // GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, asked once; 0 without a context.
+    int32_t textureUnits();
     void releasePath(uint32_t path);
 
     std::unordered_map<MaterialHandle, Entry> m_Entries;
@@ -105,6 +108,7 @@ private:
     uint32_t m_NextTexture = 1;
     uint32_t m_NextShader = 1;
     uint32_t m_NoTexture = kNoTexture;
+    int32_t m_TextureUnits = 0;
 };
 
 } // namespace velmora

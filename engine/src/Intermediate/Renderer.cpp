@@ -99,6 +99,10 @@ void Renderer::drawScene(const BatchList& batches, const std::vector<Sprite>& sp
         const bool hasTexture = m_Materials.hasTexture(first->id);
         const int32_t slot = m_Materials.getSlot(first->id);
         Shader& shader = m_Materials.getShader(material.shader);
+        // A program that failed to build was reported once; its objects are
+        // left out rather than drawn with garbage and an error every frame.
+        if (!shader.isLinked())
+            continue;
 
         shader.bind();
         if (hasTexture) {

@@ -61,7 +61,10 @@ FT_Face loadFace(const std::string& fontPath, FT_Library library)
             throw std::runtime_error(kFaceError);
         return face;
     }
-    const FT_Error error = FT_New_Face(library, fontPath.c_str(), 0, &face);
+    // A NUL byte would cut the name short and open some other file.
+    const FT_Error error = fontPath.find('\0') == std::string::npos
+                               ? FT_New_Face(library, fontPath.c_str(), 0, &face)
+                               : FT_Err_Cannot_Open_Resource;
     if (error != 0) {
         std::cout << "FreeType error code: " << error << std::endl;
         std::cout << "Font path was: " << fontPath << std::endl;
