@@ -4,7 +4,7 @@ runs this script: bindings/stubs/velmora_pyXY.pyi, from the module in the
 build directory's python/ folder (make stubs runs it for each interpreter).
 
 The stub is what pybind11-stubgen reads off the module, less `__all__` (the
-module has none). With --check it writes nothing and fails when the committed
+module has none) and the classes' refusing `__new__`. With --check it writes nothing and fails when the committed
 stub differs from what the built module gives: `make test` runs that and
 mypy's stubtest, so a stub that drifts fails the suite.
 
@@ -19,6 +19,22 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 STUBS = os.path.join(HERE, "..", "bindings", "stubs")
 
 
+def without_bare_new(lines):
+    """Drops the classes' refusing __new__(*args, **kwargs): a type checker
+    would take it for the constructor and lose the classes' own signatures."""
+    kept, skipping = [], False
+    for i, line in enumerate(lines):
+        if line.strip() == "@staticmethod" and i + 1 < len(lines) and lines[i + 1].lstrip().startswith("def __new__("):
+            skipping = True
+            continue
+        if skipping:
+            if line.lstrip().startswith("def __new__(") or line.startswith("        "):
+                continue
+            skipping = False
+        kept.append(line)
+    return kept
+
+
 def main(argv):
     check = "--check" in argv
     args = [arg for arg in argv[1:] if arg != "--check"]
@@ -28,7 +44,7 @@ def main(argv):
     with tempfile.TemporaryDirectory() as out:
         subprocess.run([sys.executable, "-m", "pybind11_stubgen", module, "-o", out], check=True, env=env)
         with open(os.path.join(out, module + ".pyi")) as f:
-            lines = [line for line in f if not line.startswith("__all__")]
+            lines = without_bare_new([line for line in f if not line.startswith("__all__")])
     target = os.path.join(STUBS, module + ".pyi")
     if check:
         with open(target) as f:

@@ -167,6 +167,10 @@ def test_only_four_classes_can_be_constructed(vm, cls_name):
     else:
         with pytest.raises(TypeError):
             cls()
+    # An instance made without __init__ would have no engine object behind
+    # it: __new__ alone refuses (and copy.copy with it).
+    with pytest.raises(TypeError, match=r"__new__\(\) cannot make a usable"):
+        cls.__new__(cls)
 
 
 @pytest.mark.parametrize("enum_name", EXPORT_ORDER)
