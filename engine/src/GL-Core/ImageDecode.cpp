@@ -17,10 +17,16 @@ namespace {
 DecodedImage finish(unsigned char* pixels, int width, int height, int channels)
 {
     // The decoder may touch its outputs before it fails; only a decoded
-    // image carries them.
+    // image carries them. stb_image also "succeeds" on some headers that
+    // give a side of 0 (a PNM without a height, say): no pixels, so that is
+    // a failure too.
     DecodedImage image;
     if (!pixels)
         return image;
+    if (width <= 0 || height <= 0) {
+        stbi_image_free(pixels);
+        return image;
+    }
     image.pixels = pixels;
     image.width = width;
     image.height = height;
