@@ -8,7 +8,10 @@
 #include <stb_image.h>
 
 #include <climits>
+#include <fstream>
+#include <iterator>
 #include <utility>
+#include <vector>
 
 namespace velmora {
 
@@ -32,6 +35,59 @@ DecodedImage finish(unsigned char* pixels, int width, int height, int channels)
     image.height = height;
     image.channels = channels;
     return image;
+}
+
+// The stb_image of Debian 12 (2.27) builds a JPEG Huffman table from the
+// 16 code counts of a DHT segment without checking that they add up to at
+// most 256 symbols, and writes past the table when they do not (a heap
+// overflow a crafted file triggers). Such a table is invalid JPEG, so a file
+// that has one is refused here before the decoder sees it. The walk follows
+// the decoder's own reading: segments in order, the bytes of entropy-coded
+// data skipped up to the next marker, a table read on past its segment as
+// the decoder would, and 0 for bytes past the end.
+bool jpegHuffmanTablesFit(const unsigned char* bytes, std::size_t size)
+{
+    if (size < 2 || bytes[0] != 0xFF || bytes[1] != 0xD8)
+        return true; // not a JPEG
+    const auto byteAt = [&](std::size_t at) -> unsigned { return at < size ? bytes[at] : 0u; };
+    std::size_t pos = 2;
+    while (pos + 1 < size) {
+        if (bytes[pos] != 0xFF) { // entropy-coded data or stray bytes
+            ++pos;
+            continue;
+        }
+        const unsigned marker = bytes[pos + 1];
+        if (marker == 0xFF) { // fill byte
+            ++pos;
+            continue;
+        }
+        // Markers without a length: stuffed zero, TEM, restarts, SOI, EOI.
+        if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD9)) {
+            pos += 2;
+            continue;
+        }
+        const std::size_t length = (byteAt(pos + 2) << 8) | byteAt(pos + 3);
+        std::size_t next = pos + 2 + length;
+        if (marker == 0xC4) {
+            // Tables one after the other while the segment's length lasts.
+            long remaining = static_cast<long>(length) - 2;
+            std::size_t at = pos + 4;
+            while (remaining > 0) {
+                unsigned symbols = 0;
+                for (std::size_t i = 1; i <= 16; ++i)
+                    symbols += byteAt(at + i);
+                if (symbols > 256)
+                    return false;
+                at += 17 + symbols;
+                remaining -= 17 + static_cast<long>(symbols);
+            }
+            next = at;
+        }
+        if (length < 2 || next >= size)
+            return true; // the decoder stops here on its own
+        pos = next;
+    }
+    return true;
 }
 
 } // namespace
@@ -70,7 +126,7 @@ DecodedImage decodeImage(const unsigned char* bytes, std::size_t size)
     // setting can leak into our decode. Row 0 then is the picture's bottom.
     stbi_set_flip_vertically_on_load(1);
     // stb_image takes an int length; no image of ours comes near 2 GiB.
-    if (!bytes || size == 0 || size > static_cast<std::size_t>(INT_MAX))
+    if (!bytes || size == 0 || size > static_cast<std::size_t>(INT_MAX) || !jpegHuffmanTablesFit(bytes, size))
         return DecodedImage();
     int width = 0, height = 0, channels = 0;
     unsigned char* pixels = stbi_load_from_memory(bytes, static_cast<int>(size), &width, &height, &channels, 4);
@@ -79,10 +135,12 @@ DecodedImage decodeImage(const unsigned char* bytes, std::size_t size)
 
 DecodedImage decodeImageFile(const std::string& path)
 {
-    stbi_set_flip_vertically_on_load(1);
-    int width = 0, height = 0, channels = 0;
-    unsigned char* pixels = stbi_load(path.c_str(), &width, &height, &channels, 4);
-    return finish(pixels, width, height, channels);
+    // Read whole, so that every file passes the same checks as memory.
+    std::ifstream file(path, std::ios::in | std::ios::binary);
+    if (!file)
+        return DecodedImage();
+    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return decodeImage(bytes.data(), bytes.size());
 }
 
 } // namespace velmora
