@@ -62,14 +62,14 @@ test-fuzz: deps
 	  $(MAKE) --no-print-directory build-fuzz && cd $(FUZZ_BUILD_DIR) && ctest --output-on-failure; fi
 
 # New inputs go to $(FUZZ_BUILD_DIR)/corpus; crashes are written there too
-# (crash-*): a fixed one is copied to tests/fuzz/corpus/<target>/ as regression-*.
+# (crash-*): a fixed one is copied to tests/fuzz/corpus/<name>/ (the target without fuzz_) as regression-*.
 fuzz: build-fuzz
 	@for t in $(FUZZ_TARGETS); do \
 	  mkdir -p $(FUZZ_BUILD_DIR)/corpus/$$t $(FUZZ_BUILD_DIR)/artifacts/$$t; \
 	  echo "== $$t for $(FUZZ_SECONDS) s"; \
 	  $(FUZZ_BUILD_DIR)/$$t -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 -timeout=10 \
 	    -artifact_prefix=$(FUZZ_BUILD_DIR)/artifacts/$$t/ -print_final_stats=1 \
-	    $(FUZZ_BUILD_DIR)/corpus/$$t tests/fuzz/corpus/$$t || exit 1; \
+	    $(FUZZ_BUILD_DIR)/corpus/$$t tests/fuzz/corpus/$${t#fuzz_} || exit 1; \
 	done
 
 demo: build
