@@ -61,8 +61,9 @@ test-fuzz: deps
 	@if [ -z "$(CLANG_CXX)" ]; then echo "note: no clang++: the fuzz targets are not built"; else \
 	  $(MAKE) --no-print-directory build-fuzz && cd $(FUZZ_BUILD_DIR) && ctest --output-on-failure; fi
 
-# New inputs go to $(FUZZ_BUILD_DIR)/corpus; crashes are written there too
-# (crash-*): a fixed one is copied to tests/fuzz/corpus/<name>/ (the target without fuzz_) as regression-*.
+# New inputs go to $(FUZZ_BUILD_DIR)/corpus/<target>, crashes to
+# $(FUZZ_BUILD_DIR)/artifacts/<target>; once fixed, a crash is copied to
+# tests/fuzz/corpus/<target without fuzz_>/ as regression-*.
 fuzz: build-fuzz
 	@for t in $(FUZZ_TARGETS); do \
 	  mkdir -p $(FUZZ_BUILD_DIR)/corpus/$$t $(FUZZ_BUILD_DIR)/artifacts/$$t; \
