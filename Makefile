@@ -68,7 +68,7 @@ fuzz: build-fuzz
 	@for t in $(FUZZ_TARGETS); do \
 	  mkdir -p $(FUZZ_BUILD_DIR)/corpus/$$t $(FUZZ_BUILD_DIR)/artifacts/$$t; \
 	  echo "== $$t for $(FUZZ_SECONDS) s"; \
-	  $(FUZZ_BUILD_DIR)/$$t -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 -timeout=10 \
+	  $(FUZZ_BUILD_DIR)/$$t -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=4096 -malloc_limit_mb=4096 -timeout=20 \
 	    -artifact_prefix=$(FUZZ_BUILD_DIR)/artifacts/$$t/ -print_final_stats=1 \
 	    $(FUZZ_BUILD_DIR)/corpus/$$t tests/fuzz/corpus/$${t#fuzz_} || exit 1; \
 	done

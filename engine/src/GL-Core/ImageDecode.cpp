@@ -5,6 +5,13 @@
 
 // The one translation unit of the engine that compiles stb_image.
 #define STB_IMAGE_IMPLEMENTATION
+// A few hundred bytes of GIF or HDR header can claim a picture of 2^24 x 2^24
+// pixels, and the decoder allocates (and clears) its buffers before it reads
+// a pixel: gigabytes for nothing. No side larger than 16384, the largest
+// texture most OpenGL implementations take (llvmpipe's limit too): such a
+// picture could not be uploaded anyway, and it is refused like any other
+// file that cannot be decoded.
+#define STBI_MAX_DIMENSIONS 16384
 #include <stb_image.h>
 
 #include <climits>
