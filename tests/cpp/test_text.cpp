@@ -197,6 +197,31 @@ TEST_F(TextTest, OneBitBitmapFontsAreExpandedToFullCoverage)
     }
 }
 
+// Bitmap glyphs whose box has rows but no columns (or the other way round)
+// come without pixels: they get records of their size and draw nothing.
+TEST_F(TextTest, BitmapGlyphsWithAnEmptyBoxHaveRecordsAndNoPixels)
+{
+    const std::string bdf = "STARTFONT 2.1\n"
+                            "FONT -velmora-test-medium-r-normal--8-80-72-72-c-60-iso10646-1\n"
+                            "SIZE 8 72 72\n"
+                            "FONTBOUNDINGBOX 6 8 0 0\n"
+                            "STARTPROPERTIES 2\nFONT_ASCENT 8\nFONT_DESCENT 0\nENDPROPERTIES\n"
+                            "CHARS 2\n"
+                            "STARTCHAR A\nENCODING 65\nSWIDTH 500 0\nDWIDTH 6 0\nBBX 0 8 0 0\nBITMAP\n"
+                            "ENDCHAR\n"
+                            "STARTCHAR B\nENCODING 66\nSWIDTH 500 0\nDWIDTH 6 0\nBBX 5 0 0 0\nBITMAP\n"
+                            "ENDCHAR\n"
+                            "ENDFONT\n";
+    TextRenderer bitmapFont(writeFile("empty-boxes.bdf", bdf), 64);
+    const FontAtlas& font = bitmapFont.getFont();
+    for (const char c : {'A', 'B'}) {
+        SCOPED_TRACE(c);
+        ASSERT_EQ(font.glyphs.count(c), 1u);
+        EXPECT_EQ(font.glyphs.at(c).width * font.glyphs.at(c).height, 0);
+        EXPECT_EQ(font.glyphs.at(c).advance, 6);
+    }
+}
+
 TEST_F(TextTest, PixelFactorAndMeasure)
 {
     EXPECT_EQ(renderer().pixelFactor(48), 1.0f);

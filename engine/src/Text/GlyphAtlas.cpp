@@ -66,6 +66,11 @@ struct FreeTypeBitmap {
 void copyBitmap(FT_Library library, const FT_Bitmap& rendered, uint32_t column, uint32_t row,
                 std::vector<unsigned char>& pixels)
 {
+    // Nothing to copy: an empty glyph, or a bitmap font's glyph whose box
+    // claims rows or columns but came without pixels (FreeType's converter
+    // would read through the null buffer).
+    if (rendered.width == 0 || rendered.rows == 0 || !rendered.buffer)
+        return;
     FreeTypeBitmap converted(library);
     const FT_Bitmap* bitmap = &rendered;
     uint32_t levels = 256;
