@@ -97,6 +97,40 @@ bool jpegHuffmanTablesFit(const unsigned char* bytes, std::size_t size)
     return true;
 }
 
+// The same decoder reads the width, height and maximum value of a binary
+// grey or colour map (P5, P6) into an int without a bound, which overflows
+// on a long run of digits. None of them may exceed 65535 for a picture the
+// decoder takes (sides stop at STBI_MAX_DIMENSIONS, the maximum value at
+// 65535), so a header with a larger number is refused here. The header is
+// read as the decoder reads it: blanks and "#" comments between numbers.
+bool pnmHeaderNumbersFit(const unsigned char* bytes, std::size_t size)
+{
+    if (size < 2 || bytes[0] != 'P' || (bytes[1] != '5' && bytes[1] != '6'))
+        return true; // not a binary grey or colour map
+    const auto isBlank = [](unsigned char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    };
+    std::size_t pos = 2;
+    for (int number = 0; number < 3; ++number) {
+        for (;;) {
+            while (pos < size && isBlank(bytes[pos]))
+                ++pos;
+            if (pos >= size || bytes[pos] != '#')
+                break;
+            while (pos < size && bytes[pos] != '\n' && bytes[pos] != '\r')
+                ++pos;
+        }
+        unsigned long value = 0;
+        while (pos < size && bytes[pos] >= '0' && bytes[pos] <= '9') {
+            value = value * 10 + (bytes[pos] - '0');
+            if (value > 65535)
+                return false;
+            ++pos;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 DecodedImage::DecodedImage(DecodedImage&& other) noexcept
@@ -133,7 +167,8 @@ DecodedImage decodeImage(const unsigned char* bytes, std::size_t size)
     // setting can leak into our decode. Row 0 then is the picture's bottom.
     stbi_set_flip_vertically_on_load(1);
     // stb_image takes an int length; no image of ours comes near 2 GiB.
-    if (!bytes || size == 0 || size > static_cast<std::size_t>(INT_MAX) || !jpegHuffmanTablesFit(bytes, size))
+    if (!bytes || size == 0 || size > static_cast<std::size_t>(INT_MAX) || !jpegHuffmanTablesFit(bytes, size)
+        || !pnmHeaderNumbersFit(bytes, size))
         return DecodedImage();
     int width = 0, height = 0, channels = 0;
     unsigned char* pixels = stbi_load_from_memory(bytes, static_cast<int>(size), &width, &height, &channels, 4);
