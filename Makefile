@@ -13,8 +13,8 @@ BUILD_DIR ?= build
 ASAN_BUILD_DIR ?= $(BUILD_DIR)-asan
 FUZZ_BUILD_DIR ?= $(BUILD_DIR)-fuzz
 FUZZ_SECONDS ?= 60
-CLANG_C ?= $(shell command -v clang 2>/dev/null)
-CLANG_CXX ?= $(shell command -v clang++ 2>/dev/null)
+CLANG_C ?= clang
+CLANG_CXX ?= clang++
 FUZZ_TARGETS := fuzz_shader_source fuzz_image_decode fuzz_font_atlas
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PY313 := $(shell scripts/find-python.sh 3.13)
@@ -42,10 +42,11 @@ build-asan: deps
 	cmake -S . -B $(ASAN_BUILD_DIR) -DVELMORA_SANITIZE=ON -DVELMORA_PYTHON313="$(PY313)" -DVELMORA_PYTHON311="$(PY311)"
 	cmake --build $(ASAN_BUILD_DIR) -j $(JOBS)
 
-# The fuzz targets need clang (libFuzzer); `make deps` installs it.
+# The fuzz targets need clang (libFuzzer); `make deps` installs it. CC and
+# CXX choose the compilers when the build folder is first configured.
 build-fuzz: deps
-	@[ -n "$(CLANG_CXX)" ] || { echo "error: clang++ not found (run make deps)"; exit 1; }
-	cmake -S . -B $(FUZZ_BUILD_DIR) -DVELMORA_FUZZ=ON -DCMAKE_C_COMPILER=$(CLANG_C) -DCMAKE_CXX_COMPILER=$(CLANG_CXX)
+	@command -v $(CLANG_CXX) >/dev/null || { echo "error: $(CLANG_CXX) not found (run make deps)"; exit 1; }
+	CC=$(CLANG_C) CXX=$(CLANG_CXX) cmake -S . -B $(FUZZ_BUILD_DIR) -DVELMORA_FUZZ=ON
 	cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS)
 
 test: build
@@ -58,7 +59,7 @@ test-asan: build-asan
 # Each fuzz target once over its seeds and regression cases (skipped, with a
 # note, where there is no clang).
 test-fuzz: deps
-	@if [ -z "$(CLANG_CXX)" ]; then echo "note: no clang++: the fuzz targets are not built"; else \
+	@if ! command -v $(CLANG_CXX) >/dev/null; then echo "note: no $(CLANG_CXX): the fuzz targets are not built"; else \
 	  $(MAKE) --no-print-directory build-fuzz && cd $(FUZZ_BUILD_DIR) && ctest --output-on-failure; fi
 
 # New inputs go to $(FUZZ_BUILD_DIR)/corpus/<target>, crashes to
