@@ -47,6 +47,9 @@ def image_seeds():
     save("seed-grey.png", rgba.convert("L"), "PNG")
     save("seed-palette.png", rgba.convert("RGB").convert("P", palette=Image.ADAPTIVE, colors=4), "PNG")
     save("seed-interlaced.png", rgba, "PNG", interlace=1)
+    grey16 = Image.new("I;16", (4, 2))
+    grey16.putdata([0, 4000, 20000, 65535, 300, 9000, 40000, 1])
+    save("seed-grey16.png", grey16, "PNG")
     save("seed-rgb.jpg", rgba.convert("RGB").resize((16, 8)), "JPEG", quality=50)
     save("seed-progressive.jpg", rgba.convert("RGB").resize((16, 8)), "JPEG", progressive=True)
     save("seed-rgb.bmp", rgba.convert("RGB"), "BMP")
@@ -86,6 +89,33 @@ def font_seeds():
     out = io.BytesIO()
     fb.save(out)
     write("font_atlas", "seed-tiny.ttf", out.getvalue())
+
+    # The same glyphs as PostScript outlines (CFF), FreeType's other outline path.
+    from fontTools.pens.t2CharStringPen import T2CharStringPen
+
+    def cff_square(size, advance):
+        pen = T2CharStringPen(advance, None)
+        if size:
+            pen.moveTo((50, 0))
+            pen.lineTo((50, size))
+            pen.lineTo((50 + size, size))
+            pen.lineTo((50 + size, 0))
+            pen.closePath()
+        return pen.getCharString()
+
+    fb = FontBuilder(1000, isTTF=False)
+    fb.setupGlyphOrder([".notdef", "A", "space"])
+    fb.setupCharacterMap({ord("A"): "A", ord(" "): "space"})
+    fb.setupCFF("SeedCFF", {"FullName": "SeedCFF"},
+                {".notdef": cff_square(500, 600), "A": cff_square(700, 800), "space": cff_square(0, 300)}, {})
+    fb.setupHorizontalMetrics({".notdef": (600, 50), "A": (800, 50), "space": (300, 0)})
+    fb.setupHorizontalHeader(ascent=800, descent=-200)
+    fb.setupNameTable({"familyName": "SeedCFF", "styleName": "Regular"})
+    fb.setupOS2(sTypoAscender=800, usWinAscent=800, usWinDescent=200)
+    fb.setupPost()
+    out = io.BytesIO()
+    fb.save(out)
+    write("font_atlas", "seed-tiny-cff.otf", out.getvalue())
 
     # A BDF bitmap font: 1-bit rows that must be converted before packing.
     write("font_atlas", "seed-tiny.bdf", b"""STARTFONT 2.1
