@@ -22,7 +22,7 @@ PY311 := $(shell scripts/find-python.sh 3.11)
 # The interpreter that runs the demo and benchmarks: 3.13 where there is one.
 PY := $(or $(PY313),$(PY311))
 
-.PHONY: all deps build build-asan build-fuzz test test-asan test-fuzz fuzz demo bench clean check-pythons
+.PHONY: all deps build build-asan build-fuzz test test-asan test-fuzz fuzz demo bench stubs clean check-pythons
 
 all: build
 
@@ -79,7 +79,13 @@ demo: build
 
 bench: build
 	$(PY) scripts/xvfb-run.py $(BUILD_DIR)/bench/velmora_bench_renderer
+	$(PY) scripts/xvfb-run.py $(BUILD_DIR)/bench/velmora_bench_collision
 	PYTHONPATH=$(BUILD_DIR)/python VELMORA_BENCH_DIR=$(BUILD_DIR)/bench $(PY) scripts/xvfb-run.py $(PY) bench/run_all.py
+
+# Regenerates bindings/stubs/ from the built modules (commit the result).
+stubs: build
+	$(if $(PY313),$(PY313) scripts/make-stubs.py $(BUILD_DIR))
+	$(if $(PY311),$(PY311) scripts/make-stubs.py $(BUILD_DIR))
 
 clean:
 	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR) $(FUZZ_BUILD_DIR)

@@ -45,18 +45,18 @@ constexpr int kTexts = 200;
 long g_DrawCalls = 0;
 bool g_SkipDraws = false;
 PFNGLDRAWARRAYSPROC g_RealDrawArrays = nullptr;
-PFNGLDRAWELEMENTSPROC g_RealDrawElements = nullptr;
+PFNGLDRAWELEMENTSBASEVERTEXPROC g_RealDrawElements = nullptr;
 void APIENTRY countDrawArrays(GLenum mode, GLint first, GLsizei count)
 {
     ++g_DrawCalls;
     if (!g_SkipDraws)
         g_RealDrawArrays(mode, first, count);
 }
-void APIENTRY countDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices)
+void APIENTRY countDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices, GLint baseVertex)
 {
     ++g_DrawCalls;
     if (!g_SkipDraws)
-        g_RealDrawElements(mode, count, type, indices);
+        g_RealDrawElements(mode, count, type, indices, baseVertex);
 }
 
 struct Figure {
@@ -134,9 +134,9 @@ int main()
         return 1;
     g_GLContextAlive = true;
     g_RealDrawArrays = glad_glDrawArrays;
-    g_RealDrawElements = glad_glDrawElements;
+    g_RealDrawElements = glad_glDrawElementsBaseVertex;
     glad_glDrawArrays = countDrawArrays;
-    glad_glDrawElements = countDrawElements;
+    glad_glDrawElementsBaseVertex = countDrawElements;
     GL_CHECKED(glViewport(0, 0, kWidth, kHeight));
     GL_CHECKED(glEnable(GL_BLEND));
     GL_CHECKED(glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA));
@@ -241,7 +241,7 @@ int main()
     }
 
     glad_glDrawArrays = g_RealDrawArrays;
-    glad_glDrawElements = g_RealDrawElements;
+    glad_glDrawElementsBaseVertex = g_RealDrawElements;
     g_GLContextAlive = false;
     glfwDestroyWindow(window);
     glfwTerminate();

@@ -13,9 +13,20 @@ namespace velmora::bindings {
 
 namespace py = pybind11;
 
+// A class registered earlier without its members (so that the signatures of
+// a class registered before it can already name it), to add them now.
+template <typename Class>
+Class declaredClass(py::module_& m, const char* name)
+{
+    return py::reinterpret_borrow<Class>(m.attr(name));
+}
+
 void registerVec2(py::module_& m);
 void registerKey(py::module_& m);
+void registerDirection(py::module_& m);
 void registerAnchor(py::module_& m);
+void registerAABB(py::module_& m);
+void registerHit(py::module_& m);
 void registerInputTrigger(py::module_& m);
 void registerCamera(py::module_& m);
 void registerObject(py::module_& m);

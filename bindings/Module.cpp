@@ -18,7 +18,10 @@ PYBIND11_MODULE(VELMORA_MODULE_NAME, m)
     m.attr("__doc__") = "Python bindings for the Velmora engine";
     registerVec2(m);
     registerKey(m);
+    registerDirection(m); // after Key, so that the module names Left and Right are Direction's
     registerAnchor(m);
+    registerAABB(m);
+    registerHit(m);
     registerInputTrigger(m);
     registerCamera(m);
     registerObject(m);

@@ -42,7 +42,7 @@ void registerUIManager(py::module_& m)
     py::class_<UIManager, std::shared_ptr<UIManager>>(m, "UIManager")
         .def("add_text", &UIManager::addText, py::arg("pos_x"), py::arg("pos_y"), py::arg("text"), py::arg("scale"),
              py::arg("anchor"))
-        .def("remove_text", [](UIManager& ui, const Text& text) { ui.removeText(text.id); }, py::arg("text"));
+        .def("remove_text", &UIManager::removeText, py::arg("text"));
 }
 
 } // namespace velmora::bindings

@@ -14,10 +14,16 @@ namespace velmora::bindings {
 
 using types::Vec2;
 
+using ObjectClass = py::class_<Object, std::shared_ptr<Object>>;
+using TextObjectClass = py::class_<TextObject, std::shared_ptr<TextObject>>;
+
 void registerCamera(py::module_& m)
 {
-    py::class_<Camera, std::shared_ptr<Camera>>(m, "Camera")
-        .def(py::init<>())
+    py::class_<Camera, std::shared_ptr<Camera>> camera(m, "Camera");
+    // Registered right after Camera, as always, but before Camera's members
+    // so that the signature of follow() names it.
+    ObjectClass(m, "Object");
+    camera.def(py::init<>())
         .def_property_readonly("zoom_v", [](const Camera& camera) { return camera.zoomFactor; })
         .def_property_readonly("follow_offset_v", [](const Camera& camera) { return camera.followOffset; })
         .def_property_readonly("pos_v", [](const Camera& camera) { return camera.pos; })
@@ -30,13 +36,18 @@ void registerCamera(py::module_& m)
 
 void registerObject(py::module_& m)
 {
-    py::class_<Object, std::shared_ptr<Object>>(m, "Object")
+    declaredClass<ObjectClass>(m, "Object")
         .def_property_readonly("scale", &Object::getScale)
         .def_property_readonly("pos", &Object::getPos)
         .def_property_readonly("rot", &Object::getRot)
         .def_property_readonly("alive", &Object::isAlive)
         .def("use_texture", &Object::useTexture, py::arg("texture_source_path"), py::arg("slot"))
         .def("set_color", &Object::setColor, py::arg("r"), py::arg("g"), py::arg("b"), py::arg("a"))
+        .def("add_collision_box", &Object::addCollisionBox, py::arg("pos_x"), py::arg("pos_y"), py::arg("size_x"),
+             py::arg("size_y"))
+        .def("collides_with", &Object::collidesWith, py::arg("other"))
+        .def("is_colliding", &Object::isColliding)
+        .def("enable_auto_collides", &Object::enableAutoCollides, py::arg("order"))
         .def("move", &Object::move, py::arg("offset_x"), py::arg("offset_y"))
         .def("move_to", &Object::moveTo, py::arg("pos_x"), py::arg("pos_y"))
         .def("rotate", &Object::rotate, py::arg("angle"))
@@ -48,8 +59,11 @@ void registerObject(py::module_& m)
 
 void registerScene(py::module_& m)
 {
-    py::class_<Scene, std::shared_ptr<Scene>>(m, "Scene")
-        .def("spawn_object",
+    py::class_<Scene, std::shared_ptr<Scene>> scene(m, "Scene");
+    // Registered right after Scene, but before its members, so that the
+    // signature of spawn_text_object() names it.
+    TextObjectClass(m, "TextObject");
+    scene.def("spawn_object",
              [](Scene& scene, float posX, float posY, float scaleX, float scaleY, const std::string& shaderSourcePath,
                 bool hasTexture, int32_t zIndex) {
                  return scene.spawnObject(makeQuadAsset(scaleX, scaleY), makeSpriteMaterial(shaderSourcePath, hasTexture),
@@ -68,7 +82,7 @@ void registerScene(py::module_& m)
 
 void registerTextObject(py::module_& m)
 {
-    py::class_<TextObject, std::shared_ptr<TextObject>>(m, "TextObject")
+    declaredClass<TextObjectClass>(m, "TextObject")
         .def_property_readonly("text", &TextObject::getText)
         .def_property_readonly("scale", &TextObject::getScale)
         .def_property_readonly("color", [](const TextObject& object) {

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what building and testing Velmora needs and is not there yet:
 # Debian packages (GLFW, GLM, FreeType, stb, Xvfb, GoogleTest, X tools, clang
-# with its sanitizer and libFuzzer runtimes for the fuzz targets) and,
-# for each interpreter given, the Python packages (pybind11 3, glad2, pytest).
+# with its sanitizer and libFuzzer runtimes for the fuzz targets) and, for
+# each interpreter given, the Python packages (pybind11 3, glad2, pytest,
+# pybind11-stubgen and mypy for the type stubs).
 # Works on Debian 12 and 13; does nothing when everything is present.
 set -eu
 
@@ -39,10 +40,18 @@ if [ -n "$clang_major" ] && ! installed libclang-rt-dev && ! installed "libclang
     DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "libclang-rt-$clang_major-dev"
 fi
 
-python_requirements=("pybind11>=3,<4" "glad2>=2" "pytest")
+# The stubs are compared with what the tools make of the built module, so the
+# binding library and the stub tools are pinned to the versions they came from.
+python_requirements=("pybind11~=3.1.0" "glad2>=2" "pytest" "pybind11-stubgen==3.0.0" "mypy==2.4.1")
 for python in "$@"; do
   [ -n "$python" ] || continue
-  if "$python" -c "import pybind11, glad, pytest, sys; sys.exit(0 if int(pybind11.__version__.split('.')[0]) == 3 else 1)" >/dev/null 2>&1; then
+  if "$python" - "${python_requirements[@]}" >/dev/null 2>&1 <<'CHECK'
+import sys
+from importlib.metadata import version
+from packaging.requirements import Requirement
+sys.exit(0 if all(Requirement(r).specifier.contains(version(Requirement(r).name)) for r in sys.argv[1:]) else 1)
+CHECK
+  then
     continue
   fi
   # Debian's own interpreters need their headers from a -dev package.

@@ -1,11 +1,15 @@
 #!/usr/bin/env python3
-"""Runs the demo: in a window where there is a display, otherwise under Xvfb
-for a fixed number of frames, saving screenshots to build/screenshots."""
+"""Runs the demo game: in a window where there is a display, otherwise under
+a private Xvfb for a fixed number of frames, played by the demo's autopilot
+(real key events through xdotool), saving screenshots to build/screenshots."""
 import os
 import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+# The autopilot's route takes about 600 frames; the rest is slack for key
+# events that arrive late on a busy machine.
+HEADLESS_FRAMES = 800
 
 
 def main(argv):
@@ -13,9 +17,9 @@ def main(argv):
     if os.environ.get("DISPLAY") or os.environ.get("WAYLAND_DISPLAY"):
         return subprocess.call([python, demo])
     shots = os.path.abspath(os.path.join(HERE, "..", "build", "screenshots"))
-    print("No display: running the demo under Xvfb; screenshots go to", shots)
+    print("No display: the demo plays itself under Xvfb", flush=True)
     return subprocess.call([python, os.path.join(HERE, "xvfb-run.py"), python, demo,
-                            "--frames", "240", "--screenshots", shots])
+                            "--frames", str(HEADLESS_FRAMES), "--autopilot", "--screenshots", shots])
 
 
 if __name__ == "__main__":

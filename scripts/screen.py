@@ -45,8 +45,18 @@ class Screen:
         """Writes the top-left width x height region as an RGB PNG."""
         width = width or self.width
         height = height or self.height
-        write_png(path, width, height,
-                  (b"".join(bytes(self.pixel(x, y)) for x in range(width)) for y in range(height)))
+        write_png(path, width, height, (self.row(y, width) for y in range(height)))
+
+    def row(self, y, width):
+        """The first width pixels of row y as RGB bytes."""
+        if self._order == "little" and self._bytes == 4 and self._masks == (0xFF0000, 0xFF00, 0xFF):
+            # Xvfb's usual 24-bit layout (B, G, R, unused): rearranged by
+            # slicing, much faster than a pixel at a time.
+            source = self._pixels[y * self._stride:y * self._stride + width * 4]
+            out = bytearray(width * 3)
+            out[0::3], out[1::3], out[2::3] = source[2::4], source[1::4], source[0::4]
+            return bytes(out)
+        return b"".join(bytes(self.pixel(x, y)) for x in range(width))
 
 
 def grab():

@@ -433,8 +433,8 @@ TEST(UIManagerIds, LayerInTheTopByteCounterFromZeroRestartedByClear)
     EXPECT_EQ(kept->id, 2);
     EXPECT_EQ(kept->color.a, 1.0f);
     EXPECT_EQ(kept->color.r + kept->color.g + kept->color.b, 0.0f);
-    first.removeText(kept->id);
-    first.removeText(kept->id); // harmless
+    first.removeText(*kept);
+    first.removeText(*kept); // harmless
     std::vector<ui::text::Text> list{ui::text::Text{}};
     first.collectTexts(list);
     EXPECT_EQ(list.size(), 2u);

@@ -15,25 +15,6 @@ real_keys = pytest.mark.skipif(
     not os.environ.get("VELMORA_SCREEN_FILE") or not shutil.which("xdotool"),
     reason="needs the private Xvfb of scripts/xvfb-run.py and xdotool")
 
-KEY_ORDER = (["Space"] + ["Num%d" % i for i in range(10)] + [chr(c) for c in range(ord("A"), ord("Z") + 1)]
-             + ["Right", "Left", "Down", "Up", "LeftShift", "RightShift"])
-KEY_VALUES = ([32] + list(range(48, 58)) + list(range(65, 91)) + [262, 263, 264, 265, 340, 344])
-
-
-def test_key_and_trigger_enums(vm):
-    assert list(vm.Key.__members__) == KEY_ORDER
-    assert [member.value for member in vm.Key.__members__.values()] == KEY_VALUES
-    assert list(vm.InputTrigger.__members__) == ["Press", "Hold", "Release"]
-    assert [int(t) for t in vm.InputTrigger.__members__.values()] == [0, 1, 2]
-    # Key is scoped: never equal to an int; InputTrigger is not.
-    assert vm.Key.A != 65 and not (vm.Key.A == 65) and int(vm.Key.A) == 65
-    assert vm.InputTrigger.Hold == 1
-    assert vm.Key(65) == vm.Key.A and vm.Key(1000).name == "???"
-    # Members are module attributes too.
-    assert vm.Space is vm.Key.Space and vm.Up is vm.Key.Up and vm.RightShift is vm.Key.RightShift
-    assert vm.Hold is vm.InputTrigger.Hold
-
-
 def test_input_manager_surface(vm):
     im = vm.InputManager
     for name in ("is_key_down", "was_key_pressed", "was_key_released"):

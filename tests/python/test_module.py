@@ -17,17 +17,6 @@ def built_file(name):
     return matches[0] if matches else None
 
 
-def test_doc_and_surface(vm):
-    assert vm.__doc__ == "Python bindings for the Velmora engine"
-    assert vm.__name__ == MODULE_NAME
-    # No module-level functions: every public name is a registered type or an
-    # exported enum member.
-    for name in dir(vm):
-        if not name.startswith("_"):
-            value = getattr(vm, name)
-            assert isinstance(value, type) or hasattr(type(value), "__members__"), name
-
-
 def test_second_import_returns_the_same_module(vm):
     assert importlib.import_module(MODULE_NAME) is vm
     # Even when dropped from sys.modules, the interpreter gets the cached

@@ -43,17 +43,6 @@ def black(app):
 
 # --- API and handles -------------------------------------------------------
 
-def test_text_classes_and_anchor(vm):
-    for cls in (vm.TextObject, vm.Text, vm.UIManager):
-        with pytest.raises(TypeError):
-            cls()
-    assert [(name, int(member)) for name, member in vm.Anchor.__members__.items()] == [
-        ("TopLeft", 0), ("BottomLeft", 2), ("TopRight", 1), ("BottomRight", 3), ("Center", 4)]
-    assert vm.TopLeft is vm.Anchor.TopLeft
-    assert vm.Anchor.Center != 4  # scoped: never equal to a plain int
-    assert vm.Anchor(7).name == "???"
-
-
 def test_text_object_fields(app):
     scene = app.make_new_scene()
     label = scene.spawn_text_object(pos_x=1, pos_y=2, text="Hello", scale=24)

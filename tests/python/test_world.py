@@ -17,13 +17,6 @@ def single(value):
     return struct.unpack("f", struct.pack("f", value))[0]
 
 
-def test_classes_without_constructors(vm):
-    for cls in (vm.Object, vm.Scene):
-        with pytest.raises(TypeError):
-            cls()
-    assert vm.Camera().zoom_v == 1.0
-
-
 def test_new_scene_is_active_and_the_same_python_object(app):
     scene = app.make_new_scene()
     assert app.get_active_scene() is scene

@@ -13,6 +13,7 @@
 #include <GLFW/glfw3.h>
 
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <stdexcept>
 #include <utility>
@@ -112,6 +113,14 @@ int Application::init(int winWidth, int winHeight)
     return 0;
 }
 
+int32_t issueId(int32_t& next, const char* kind)
+{
+    // Ids are never reused; the signed counter must not wrap.
+    if (next == std::numeric_limits<int32_t>::max())
+        throw std::runtime_error(std::string("[Application] Out of ") + kind + " ids.");
+    return next++;
+}
+
 void Application::makeContext()
 {
     m_Context = std::make_shared<WorldContext>();
@@ -123,7 +132,7 @@ std::shared_ptr<Scene> Application::makeNewScene()
     requireInitialised("make_new_scene");
     if (!m_Context)
         makeContext();
-    const int32_t id = m_NextSceneId++;
+    const int32_t id = issueId(m_NextSceneId, "scene");
     m_ActiveScene = std::make_shared<Scene>(m_Context, id);
     m_Scenes[id] = m_ActiveScene;
     return m_ActiveScene;
@@ -147,7 +156,7 @@ std::shared_ptr<UIManager> Application::makeNewUi()
     requireInitialised("make_new_ui");
     if (!m_Context)
         makeContext();
-    const int32_t id = m_NextUIId++;
+    const int32_t id = issueId(m_NextUIId, "UI layer");
     m_ActiveUI = std::make_shared<UIManager>(m_Context, id);
     m_UIs[id] = m_ActiveUI;
     return m_ActiveUI;
@@ -181,6 +190,8 @@ void Application::render()
     // The previous poll's presses and releases were the script's to read
     // between the two frames; this frame starts without them.
     InputManager::beginFrame();
+    if (m_ActiveScene)
+        m_ActiveScene->m_Collisions.beginFrame();
 
     const double now = glfwGetTime();
     m_Now = now;

@@ -28,6 +28,10 @@ struct WorldContext;
 // the window is minimised.
 bool computeViewSize(int framebufferWidth, int framebufferHeight, float& viewWidth, float& viewHeight);
 
+// The next id of a scene or UI layer counter: ids are never reused, and the
+// signed counter must not wrap, so the last value raises instead.
+int32_t issueId(int32_t& next, const char* kind);
+
 class Application {
 public:
     Application(std::string name, std::string font);
@@ -76,6 +80,16 @@ private:
     void requireInitialised(const char* operation) const;
 
     void makeContext();
+
+public:
+    // The seam through which tests reach the id limits.
+    void setNextIds(int32_t nextSceneId, int32_t nextUIId)
+    {
+        m_NextSceneId = nextSceneId;
+        m_NextUIId = nextUIId;
+    }
+
+private:
 
     std::shared_ptr<WorldContext> m_Context;
     std::shared_ptr<Scene> m_ActiveScene;

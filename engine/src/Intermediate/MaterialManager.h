@@ -62,6 +62,7 @@ public:
     Shader& getShader(ShaderHandle handle) const;
     Texture& getTexture(TextureHandle handle) const;
 
+    bool contains(MaterialHandle handle) const { return m_Entries.count(handle) != 0; }
     // Forgets the description and material of a handle (an object that
     // died); its shader and texture stay, shared by path.
     void remove(MaterialHandle handle);

@@ -57,6 +57,7 @@ public:
     void buildMesh(MeshHandle handle);
     MeshAsset getAsset(MeshHandle handle) const;
     Mesh getMesh(MeshHandle handle) const;
+    bool contains(MeshHandle handle) const { return m_Entries.count(handle) != 0; }
     // Forgets the asset and mesh of a handle (an object that died).
     void remove(MeshHandle handle);
     void clear();

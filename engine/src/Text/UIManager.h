@@ -51,14 +51,19 @@ public:
 
     std::shared_ptr<ui::text::Text> addText(float posX, float posY, const std::string& text, float scale,
                                             ui::text::Anchor anchor);
-    // Does nothing when the layer has no text with that id.
-    void removeText(int32_t id);
+    // Removes the layer's entry with the text's id, if that entry is this
+    // very text; does nothing otherwise.
+    void removeText(const ui::text::Text& text);
     // Replaces the contents of list with copies of every text of the layer.
     void collectTexts(std::vector<ui::text::Text>& list) const;
     // Empties the layer; ids start again at index 0.
     void clear();
 
     std::size_t size() const { return m_Texts.size(); }
+
+    // The seam through which tests reach the id limit.
+    void setNextTextIndex(int32_t next) { m_NextTextIndex = next; }
+    static constexpr int32_t kLastTextIndex = 0xFFFFFF;
 
     int32_t m_Id;
 

@@ -53,15 +53,38 @@ bool Object::isAlive() const
 
 void Object::move(float offsetX, float offsetY)
 {
-    changeTransform([&](Transform& transform) {
-        transform.pos.x += offsetX;
-        transform.pos.y += offsetY;
-    });
+    const auto scene = liveScene();
+    if (!scene)
+        return;
+    Transform transform = scene->getTransform(m_Id);
+    transform.pos.x += offsetX;
+    transform.pos.y += offsetY;
+    scene->setTransform(m_Id, transform);
+    pushOut(*scene, {offsetX, offsetY});
 }
 
 void Object::moveTo(float posX, float posY)
 {
-    changeTransform([&](Transform& transform) { transform.pos = {posX, posY}; });
+    const auto scene = liveScene();
+    if (!scene)
+        return;
+    Transform transform = scene->getTransform(m_Id);
+    const types::Vec2 delta{posX - transform.pos.x, posY - transform.pos.y};
+    transform.pos = {posX, posY};
+    scene->setTransform(m_Id, transform);
+    pushOut(*scene, delta);
+}
+
+void Object::pushOut(Scene& scene, types::Vec2 delta)
+{
+    // Records the move, then corrects an auto-colliding object.
+    const types::Vec2 correction = scene.m_Collisions.moved(m_Id, delta);
+    if (correction.x == 0.0f && correction.y == 0.0f)
+        return; // push-out leaves the mover's own record alone
+    Transform transform = scene.getTransform(m_Id);
+    transform.pos.x += correction.x;
+    transform.pos.y += correction.y;
+    scene.setTransform(m_Id, transform);
 }
 
 void Object::rotate(float angle)
@@ -94,6 +117,39 @@ void Object::useTexture(const std::string& textureSourcePath, int32_t slot)
         materials.buildMaterial(m_Id);
         scene->refreshMaterial(m_Id);
     }
+}
+
+void Object::addCollisionBox(float posX, float posY, float sizeX, float sizeY)
+{
+    if (const auto scene = liveScene()) {
+        scene->m_Collisions.addBox(m_Id, collision::AABB{{posX, posY}, sizeX, sizeY});
+        scene->m_Collisions.markMoved(m_Id);
+    }
+}
+
+bool Object::collidesWith(const Object& other) const
+{
+    const auto scene = liveScene();
+    // Ids are unique per scene only: the other object must live in this one.
+    if (!scene || !scene->hasObject(other.m_Id) || other.m_Scene.lock() != scene)
+        return false;
+    return scene->m_Collisions.collidesWith(m_Id, other.m_Id).collision;
+}
+
+std::vector<collision::Hit> Object::isColliding() const
+{
+    // A killed object of a living scene has no boxes left: the lookup's
+    // error tells the script so. Only a vanished scene answers quietly.
+    const auto scene = m_Scene.lock();
+    if (!scene)
+        return {collision::Hit{}};
+    return scene->m_Collisions.isColliding(m_Id);
+}
+
+void Object::enableAutoCollides(int32_t order)
+{
+    if (const auto scene = liveScene())
+        scene->m_Collisions.setAutoOrder(m_Id, order);
 }
 
 void Object::kill()

@@ -7,11 +7,13 @@
 // ---------------------------------------------------------------------------
 #pragma once
 
+#include "Collision/AABB.h"
 #include "Types/Vec2.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace velmora {
 
@@ -38,11 +40,26 @@ public:
     void useTexture(const std::string& textureSourcePath, int32_t slot);
     void kill();
 
+    // Collision: boxes are object-local (offset from the position, half
+    // extents) and ignore rotation and scale.
+    void addCollisionBox(float posX, float posY, float sizeX, float sizeY);
+    // Whether the two objects' boxes touch; false for a dead object or one
+    // of another scene. Throws when either has no box.
+    bool collidesWith(const Object& other) const;
+    // This frame's contacts with nearby objects (one empty hit when none).
+    std::vector<collision::Hit> isColliding() const;
+    // From now on each move pushes this object out of what it walks into, or
+    // pushes objects of a lower order out of its way.
+    void enableAutoCollides(int32_t order);
+
 private:
     // The scene, locked, when this object is still in it; null otherwise.
     std::shared_ptr<Scene> liveScene() const;
     template <typename Change>
     void changeTransform(Change&& change);
+    // Collision steps of a move that has been written: record it, then
+    // correct an auto-colliding object.
+    void pushOut(Scene& scene, types::Vec2 delta);
 
     std::weak_ptr<Scene> m_Scene;
     uint32_t m_Id;

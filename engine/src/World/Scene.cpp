@@ -33,21 +33,41 @@ Scene::Scene(std::shared_ptr<WorldContext> context, int32_t id) : m_Id(id), m_Co
 
 Scene::~Scene() = default;
 
+namespace {
+
+[[noreturn]] void throwOutOfIds(const char* kind, int32_t scene)
+{
+    throw std::runtime_error(std::string("[Scene] Scene ") + std::to_string(scene) + " has run out of " + kind
+                             + " ids: it has spawned 16777215 of them; use a new scene.");
+}
+
+} // namespace
+
 uint32_t Scene::issueObjectId()
 {
-    const uint32_t low = static_cast<uint32_t>(m_NextObjectIndex++) & 0xFFFFFFu;
-    return (static_cast<uint32_t>(m_Id) << 24) | low;
+    // Ids are never reused within a scene (a dead handle must never come to
+    // drive a newer object), so the counter stops at the last index. Scenes
+    // from 256 on share the top byte with earlier ones: an id that a live
+    // object of another scene holds in the shared managers is passed over.
+    const uint32_t top = static_cast<uint32_t>(m_Id) << 24;
+    while (m_NextObjectIndex <= kLastIndex) {
+        const uint32_t id = top | static_cast<uint32_t>(m_NextObjectIndex++);
+        if (!m_Context->m_Meshes.contains(id) && !m_Context->m_Materials.contains(id))
+            return id;
+    }
+    throwOutOfIds("object", m_Id);
+}
+
+void Scene::setNextIndices(int32_t nextObjectIndex, int32_t nextTextObjectIndex)
+{
+    m_NextObjectIndex = nextObjectIndex;
+    m_NextTextObjectIndex = nextTextObjectIndex;
 }
 
 std::shared_ptr<Object> Scene::spawnObject(const MeshAsset& asset, const MaterialDesc& desc, types::Vec2 pos,
                                            int32_t zIndex)
 {
     const uint32_t id = issueObjectId();
-    // After 16,777,215 spawns the counter wraps; a wrapped id must never take
-    // over a live object's records.
-    if (hasObject(id))
-        throw std::runtime_error("[Scene] Object id " + std::to_string(id) + " is still in use: scene "
-                                 + std::to_string(m_Id) + " has run out of object ids.");
     MeshManager& meshes = m_Context->m_Meshes;
     MaterialManager& materials = m_Context->m_Materials;
     meshes.registerAsset(asset, id);
@@ -110,6 +130,7 @@ void Scene::removeObject(uint32_t id)
     if (m_Camera.followTarget == static_cast<int32_t>(id))
         m_Camera.followTarget = -1;
     releaseObjectResources(id);
+    m_Collisions.remove(id);
     m_RenderListDirty = true;
     if (m_DeadCount > kCompactAbove && m_DeadCount * 2 > m_Sprites.size())
         compact();
@@ -226,8 +247,9 @@ void Scene::updateCamera(float viewWidth, float viewHeight, float dt)
 
 std::shared_ptr<TextObject> Scene::spawnTextObject(float posX, float posY, const std::string& text, float scale)
 {
-    const uint32_t low = static_cast<uint32_t>(m_NextTextObjectIndex++) & 0xFFFFFFu;
-    const uint32_t id = (static_cast<uint32_t>(m_Id) << 24) | low;
+    if (m_NextTextObjectIndex > kLastIndex)
+        throwOutOfIds("text object", m_Id);
+    const uint32_t id = (static_cast<uint32_t>(m_Id) << 24) | static_cast<uint32_t>(m_NextTextObjectIndex++);
     m_TextRecords[id] = TextRecord{text, posX, posY, scale, Color{0.0f, 0.0f, 0.0f, 1.0f}};
     return m_TextObjects[id] = std::make_shared<TextObject>(shared_from_this(), id);
 }
@@ -253,6 +275,7 @@ void Scene::clear()
     m_SortedCount = 0;
     m_DeadCount = 0;
     m_OrderBroken = false;
+    m_Collisions.clear();
     m_RenderListDirty = false;
     m_Camera.followTarget = -1;
     // The text-object counter goes on: ids are never issued twice.

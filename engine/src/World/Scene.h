@@ -13,6 +13,7 @@
 // ---------------------------------------------------------------------------
 #pragma once
 
+#include "Collision/CollisionManager.h"
 #include "World/Camera.h"
 #include "World/Records.h"
 #include "World/TextObject.h"
@@ -73,10 +74,19 @@ public:
     std::vector<TextRecord> collectTexts() const;
 
     Camera& getCamera() { return m_Camera; }
+
+    // Where the id counters stand; the setter is the seam through which
+    // tests reach the limits without millions of spawns.
+    int32_t getNextObjectIndex() const { return m_NextObjectIndex; }
+    void setNextIndices(int32_t nextObjectIndex, int32_t nextTextObjectIndex);
+
+    // The low 24 bits of an id count the spawns of one kind in a scene.
+    static constexpr int32_t kLastIndex = 0xFFFFFF;
     WorldContext& getContext() { return *m_Context; }
 
     int32_t m_Id;
     bool m_Inactive = false;
+    collision::CollisionManager m_Collisions{*this};
     Camera m_Camera;
 
 private:

@@ -1,0 +1,585 @@
+"""
+Python bindings for the Velmora engine
+"""
+from __future__ import annotations
+import collections.abc
+import typing
+class Vec2:
+    @typing.overload
+    def __init__(self, x: typing.SupportsFloat | typing.SupportsIndex = 0.0, y: typing.SupportsFloat | typing.SupportsIndex = 0.0) -> None:
+        ...
+    @typing.overload
+    def __init__(self, arg0: collections.abc.Sequence) -> None:
+        ...
+    @property
+    def x(self) -> float:
+        ...
+    @property
+    def y(self) -> float:
+        ...
+class Key:
+    """
+    Members:
+    
+      Space
+    
+      Num0
+    
+      Num1
+    
+      Num2
+    
+      Num3
+    
+      Num4
+    
+      Num5
+    
+      Num6
+    
+      Num7
+    
+      Num8
+    
+      Num9
+    
+      A
+    
+      B
+    
+      C
+    
+      D
+    
+      E
+    
+      F
+    
+      G
+    
+      H
+    
+      I
+    
+      J
+    
+      K
+    
+      L
+    
+      M
+    
+      N
+    
+      O
+    
+      P
+    
+      Q
+    
+      R
+    
+      S
+    
+      T
+    
+      U
+    
+      V
+    
+      W
+    
+      X
+    
+      Y
+    
+      Z
+    
+      Right
+    
+      Left
+    
+      Down
+    
+      Up
+    
+      LeftShift
+    
+      RightShift
+    """
+    A: typing.ClassVar[Key]
+    B: typing.ClassVar[Key]
+    C: typing.ClassVar[Key]
+    D: typing.ClassVar[Key]
+    Down: typing.ClassVar[Key]
+    E: typing.ClassVar[Key]
+    F: typing.ClassVar[Key]
+    G: typing.ClassVar[Key]
+    H: typing.ClassVar[Key]
+    I: typing.ClassVar[Key]
+    J: typing.ClassVar[Key]
+    K: typing.ClassVar[Key]
+    L: typing.ClassVar[Key]
+    Left: typing.ClassVar[Key]
+    LeftShift: typing.ClassVar[Key]
+    M: typing.ClassVar[Key]
+    N: typing.ClassVar[Key]
+    Num0: typing.ClassVar[Key]
+    Num1: typing.ClassVar[Key]
+    Num2: typing.ClassVar[Key]
+    Num3: typing.ClassVar[Key]
+    Num4: typing.ClassVar[Key]
+    Num5: typing.ClassVar[Key]
+    Num6: typing.ClassVar[Key]
+    Num7: typing.ClassVar[Key]
+    Num8: typing.ClassVar[Key]
+    Num9: typing.ClassVar[Key]
+    O: typing.ClassVar[Key]
+    P: typing.ClassVar[Key]
+    Q: typing.ClassVar[Key]
+    R: typing.ClassVar[Key]
+    Right: typing.ClassVar[Key]
+    RightShift: typing.ClassVar[Key]
+    S: typing.ClassVar[Key]
+    Space: typing.ClassVar[Key]
+    T: typing.ClassVar[Key]
+    U: typing.ClassVar[Key]
+    Up: typing.ClassVar[Key]
+    V: typing.ClassVar[Key]
+    W: typing.ClassVar[Key]
+    X: typing.ClassVar[Key]
+    Y: typing.ClassVar[Key]
+    Z: typing.ClassVar[Key]
+    __members__: typing.ClassVar[dict[str, Key]]
+    @typing.overload
+    def __eq__(self, other: Key) -> bool:
+        ...
+    @typing.overload
+    def __eq__(self, other: typing.Any) -> bool:
+        ...
+    def __getstate__(self) -> int:
+        ...
+    def __hash__(self) -> int:
+        ...
+    def __index__(self) -> int:
+        ...
+    def __init__(self, value: typing.SupportsInt | typing.SupportsIndex) -> None:
+        ...
+    def __int__(self) -> int:
+        ...
+    @typing.overload
+    def __ne__(self, other: Key) -> bool:
+        ...
+    @typing.overload
+    def __ne__(self, other: typing.Any) -> bool:
+        ...
+    def __repr__(self) -> str:
+        ...
+    def __setstate__(self, state: typing.SupportsInt | typing.SupportsIndex) -> None:
+        ...
+    def __str__(self) -> str:
+        ...
+    @property
+    def name(self) -> str:
+        ...
+    @property
+    def value(self) -> int:
+        ...
+class Direction:
+    """
+    Members:
+    
+      Top
+    
+      Bottom
+    
+      Right
+    
+      Left
+    """
+    Bottom: typing.ClassVar[Direction]
+    Left: typing.ClassVar[Direction]
+    Right: typing.ClassVar[Direction]
+    Top: typing.ClassVar[Direction]
+    __members__: typing.ClassVar[dict[str, Direction]]
+    @typing.overload
+    def __eq__(self, other: Direction) -> bool:
+        ...
+    @typing.overload
+    def __eq__(self, other: typing.SupportsInt | typing.SupportsIndex) -> bool:
+        ...
+    @typing.overload
+    def __eq__(self, other: typing.Any) -> bool:
+        ...
+    def __getstate__(self) -> int:
+        ...
+    def __hash__(self) -> int:
+        ...
+    def __index__(self) -> int:
+        ...
+    def __init__(self, value: typing.SupportsInt | typing.SupportsIndex) -> None:
+        ...
+    def __int__(self) -> int:
+        ...
+    @typing.overload
+    def __ne__(self, other: Direction) -> bool:
+        ...
+    @typing.overload
+    def __ne__(self, other: typing.SupportsInt | typing.SupportsIndex) -> bool:
+        ...
+    @typing.overload
+    def __ne__(self, other: typing.Any) -> bool:
+        ...
+    def __repr__(self) -> str:
+        ...
+    def __setstate__(self, state: typing.SupportsInt | typing.SupportsIndex) -> None:
+        ...
+    def __str__(self) -> str:
+        ...
+    @property
+    def name(self) -> str:
+        ...
+    @property
+    def value(self) -> int:
+        ...
+class Anchor:
+    """
+    Members:
+    
+      TopLeft
+    
+      BottomLeft
+    
+      TopRight
+    
+      BottomRight
+    
+      Center
+    """
+    BottomLeft: typing.ClassVar[Anchor]
+    BottomRight: typing.ClassVar[Anchor]
+    Center: typing.ClassVar[Anchor]
+    TopLeft: typing.ClassVar[Anchor]
+    TopRight: typing.ClassVar[Anchor]
+    __members__: typing.ClassVar[dict[str, Anchor]]
+    @typing.overload
+    def __eq__(self, other: Anchor) -> bool:
+        ...
+    @typing.overload
+    def __eq__(self, other: typing.Any) -> bool:
+        ...
+    def __getstate__(self) -> int:
+        ...
+    def __hash__(self) -> int:
+        ...
+    def __index__(self) -> int:
+        ...
+    def __init__(self, value: typing.SupportsInt | typing.SupportsIndex) -> None:
+        ...
+    def __int__(self) -> int:
+        ...
+    @typing.overload
+    def __ne__(self, other: Anchor) -> bool:
+        ...
+    @typing.overload
+    def __ne__(self, other: typing.Any) -> bool:
+        ...
+    def __repr__(self) -> str:
+        ...
+    def __setstate__(self, state: typing.SupportsInt | typing.SupportsIndex) -> None:
+        ...
+    def __str__(self) -> str:
+        ...
+    @property
+    def name(self) -> str:
+        ...
+    @property
+    def value(self) -> int:
+        ...
+class AABB:
+    @property
+    def height(self) -> float:
+        ...
+    @property
+    def pos(self) -> Vec2:
+        ...
+    @property
+    def width(self) -> float:
+        ...
+class Hit:
+    def __bool__(self) -> bool:
+        ...
+    @property
+    def A(self) -> AABB:
+        ...
+    @property
+    def B(self) -> AABB:
+        ...
+    @property
+    def collision(self) -> bool:
+        ...
+    @property
+    def direction(self) -> Direction:
+        ...
+class InputTrigger:
+    """
+    Members:
+    
+      Press
+    
+      Hold
+    
+      Release
+    """
+    Hold: typing.ClassVar[InputTrigger]
+    Press: typing.ClassVar[InputTrigger]
+    Release: typing.ClassVar[InputTrigger]
+    __members__: typing.ClassVar[dict[str, InputTrigger]]
+    @typing.overload
+    def __eq__(self, other: InputTrigger) -> bool:
+        ...
+    @typing.overload
+    def __eq__(self, other: typing.SupportsInt | typing.SupportsIndex) -> bool:
+        ...
+    @typing.overload
+    def __eq__(self, other: typing.Any) -> bool:
+        ...
+    def __getstate__(self) -> int:
+        ...
+    def __hash__(self) -> int:
+        ...
+    def __index__(self) -> int:
+        ...
+    def __init__(self, value: typing.SupportsInt | typing.SupportsIndex) -> None:
+        ...
+    def __int__(self) -> int:
+        ...
+    @typing.overload
+    def __ne__(self, other: InputTrigger) -> bool:
+        ...
+    @typing.overload
+    def __ne__(self, other: typing.SupportsInt | typing.SupportsIndex) -> bool:
+        ...
+    @typing.overload
+    def __ne__(self, other: typing.Any) -> bool:
+        ...
+    def __repr__(self) -> str:
+        ...
+    def __setstate__(self, state: typing.SupportsInt | typing.SupportsIndex) -> None:
+        ...
+    def __str__(self) -> str:
+        ...
+    @property
+    def name(self) -> str:
+        ...
+    @property
+    def value(self) -> int:
+        ...
+class Camera:
+    def __init__(self) -> None:
+        ...
+    def follow(self, object: Object) -> None:
+        ...
+    def follow_offset(self, offset_x: typing.SupportsFloat | typing.SupportsIndex, offset_y: typing.SupportsFloat | typing.SupportsIndex) -> None:
+        ...
+    def move(self, offset_x: typing.SupportsFloat | typing.SupportsIndex, offset_y: typing.SupportsFloat | typing.SupportsIndex) -> None:
+        ...
+    def move_to(self, pos_x: typing.SupportsFloat | typing.SupportsIndex, pos_y: typing.SupportsFloat | typing.SupportsIndex) -> None:
+        ...
+    def zoom(self, zoom: typing.SupportsFloat | typing.SupportsIndex) -> None:
+        ...
+    @property
+    def follow_offset_v(self) -> Vec2:
+        ...
+    @property
+    def pos_v(self) -> Vec2:
+        ...
+    @property
+    def zoom_v(self) -> float:
+        ...
+class Object:
+    def add_collision_box(self, pos_x: typing.SupportsFloat | typing.SupportsIndex, pos_y: typing.SupportsFloat | typing.SupportsIndex, size_x: typing.SupportsFloat | typing.SupportsIndex, size_y: typing.SupportsFloat | typing.SupportsIndex) -> None:
+        ...
+    def collides_with(self, other: Object) -> bool:
+        ...
+    def enable_auto_collides(self, order: typing.SupportsInt | typing.SupportsIndex) -> None:
+        ...
+    def is_colliding(self) -> list[Hit]:
+        ...
+    def kill(self) -> None:
+        ...
+    def move(self, offset_x: typing.SupportsFloat | typing.SupportsIndex, offset_y: typing.SupportsFloat | typing.SupportsIndex) -> None:
+        ...
+    def move_to(self, pos_x: typing.SupportsFloat | typing.SupportsIndex, pos_y: typing.SupportsFloat | typing.SupportsIndex) -> None:
+        ...
+    def rotate(self, angle: typing.SupportsFloat | typing.SupportsIndex) -> None:
+        ...
+    def set_color(self, r: typing.SupportsFloat | typing.SupportsIndex, g: typing.SupportsFloat | typing.SupportsIndex, b: typing.SupportsFloat | typing.SupportsIndex, a: typing.SupportsFloat | typing.SupportsIndex) -> None:
+        ...
+    def set_rotation(self, angle: typing.SupportsFloat | typing.SupportsIndex) -> None:
+        ...
+    @typing.overload
+    def set_scale(self, scale_x: typing.SupportsFloat | typing.SupportsIndex, scale_y: typing.SupportsFloat | typing.SupportsIndex) -> None:
+        ...
+    @typing.overload
+    def set_scale(self, scale: Vec2) -> None:
+        ...
+    def use_texture(self, texture_source_path: str, slot: typing.SupportsInt | typing.SupportsIndex) -> None:
+        ...
+    @property
+    def alive(self) -> bool:
+        ...
+    @property
+    def pos(self) -> Vec2:
+        ...
+    @property
+    def rot(self) -> float:
+        ...
+    @property
+    def scale(self) -> Vec2:
+        ...
+class Scene:
+    def get_camera(self) -> Camera:
+        ...
+    def spawn_object(self, pos_x: typing.SupportsFloat | typing.SupportsIndex, pos_y: typing.SupportsFloat | typing.SupportsIndex, scale_x: typing.SupportsFloat | typing.SupportsIndex, scale_y: typing.SupportsFloat | typing.SupportsIndex, shader_source_path: str, has_texture: bool, z_index: typing.SupportsInt | typing.SupportsIndex) -> Object:
+        ...
+    def spawn_text_object(self, pos_x: typing.SupportsFloat | typing.SupportsIndex, pos_y: typing.SupportsFloat | typing.SupportsIndex, text: str, scale: typing.SupportsFloat | typing.SupportsIndex) -> TextObject:
+        ...
+class TextObject:
+    def set_color(self, r: typing.SupportsFloat | typing.SupportsIndex, g: typing.SupportsFloat | typing.SupportsIndex, b: typing.SupportsFloat | typing.SupportsIndex, a: typing.SupportsFloat | typing.SupportsIndex) -> None:
+        ...
+    def set_scale(self, scale: typing.SupportsFloat | typing.SupportsIndex) -> None:
+        ...
+    def set_text(self, text: str) -> None:
+        ...
+    @property
+    def color(self) -> tuple[float, float, float, float]:
+        ...
+    @property
+    def scale(self) -> float:
+        ...
+    @property
+    def text(self) -> str:
+        ...
+class Text:
+    def set_color(self, r: typing.SupportsFloat | typing.SupportsIndex, g: typing.SupportsFloat | typing.SupportsIndex, b: typing.SupportsFloat | typing.SupportsIndex, a: typing.SupportsFloat | typing.SupportsIndex) -> None:
+        ...
+    def set_scale(self, scale: typing.SupportsFloat | typing.SupportsIndex) -> None:
+        ...
+    def set_text(self, text: str) -> None:
+        ...
+    @property
+    def color(self) -> tuple[float, float, float, float]:
+        ...
+    @property
+    def scale(self) -> float:
+        ...
+    @property
+    def text(self) -> str:
+        ...
+class InputManager:
+    @staticmethod
+    def create_action(name: str, trigger: InputTrigger, keys: collections.abc.Sequence[Key]) -> None:
+        ...
+    @staticmethod
+    def is_action_active(action: str) -> bool:
+        ...
+    @staticmethod
+    def is_key_down(key: Key) -> bool:
+        ...
+    @staticmethod
+    def was_key_pressed(key: Key) -> bool:
+        ...
+    @staticmethod
+    def was_key_released(key: Key) -> bool:
+        ...
+    def __init__(self) -> None:
+        ...
+class UIManager:
+    def add_text(self, pos_x: typing.SupportsFloat | typing.SupportsIndex, pos_y: typing.SupportsFloat | typing.SupportsIndex, text: str, scale: typing.SupportsFloat | typing.SupportsIndex, anchor: Anchor) -> Text:
+        ...
+    def remove_text(self, text: Text) -> None:
+        ...
+class Application:
+    input: typing.ClassVar[InputManager]
+    def __init__(self, name: str, font: str) -> None:
+        ...
+    def get_active_scene(self) -> Scene:
+        ...
+    def get_active_ui(self) -> UIManager:
+        ...
+    def get_delta_time(self) -> float:
+        ...
+    def get_now(self) -> float:
+        ...
+    def init(self, win_width: typing.SupportsInt | typing.SupportsIndex, win_height: typing.SupportsInt | typing.SupportsIndex) -> int:
+        ...
+    def make_new_scene(self) -> Scene:
+        ...
+    def make_new_ui(self) -> UIManager:
+        ...
+    def quit(self) -> None:
+        ...
+    def render(self) -> None:
+        ...
+    def set_active_scene(self, scene: Scene) -> None:
+        ...
+    def set_active_ui(self, ui: UIManager) -> None:
+        ...
+    def set_clear_color(self, r: typing.SupportsFloat | typing.SupportsIndex, g: typing.SupportsFloat | typing.SupportsIndex, b: typing.SupportsFloat | typing.SupportsIndex, a: typing.SupportsFloat | typing.SupportsIndex) -> None:
+        ...
+    def should_close(self) -> bool:
+        ...
+A: Key
+B: Key
+Bottom: Direction
+BottomLeft: Anchor
+BottomRight: Anchor
+C: Key
+Center: Anchor
+D: Key
+Down: Key
+E: Key
+F: Key
+G: Key
+H: Key
+Hold: InputTrigger
+I: Key
+J: Key
+K: Key
+L: Key
+Left: Direction
+LeftShift: Key
+M: Key
+N: Key
+Num0: Key
+Num1: Key
+Num2: Key
+Num3: Key
+Num4: Key
+Num5: Key
+Num6: Key
+Num7: Key
+Num8: Key
+Num9: Key
+O: Key
+P: Key
+Press: InputTrigger
+Q: Key
+R: Key
+Release: InputTrigger
+Right: Direction
+RightShift: Key
+S: Key
+Space: Key
+T: Key
+Top: Direction
+TopLeft: Anchor
+TopRight: Anchor
+U: Key
+Up: Key
+V: Key
+W: Key
+X: Key
+Y: Key
+Z: Key

@@ -1,0 +1,154 @@
+// ---------------------------------------------------------------------------
+// Velmora :: Collision :: SpatialGrid (implementation)
+// ---------------------------------------------------------------------------
+#include "SpatialGrid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+namespace velmora::collision {
+
+int32_t SpatialGrid::cellIndex(double coordinate) const
+{
+    // Cell coordinates stay far inside int32 so that range arithmetic cannot
+    // overflow, whatever the box (infinite extents clamp to the limit).
+    constexpr double kCellLimit = 1 << 30;
+    return static_cast<int32_t>(std::clamp(std::floor(coordinate), -kCellLimit, kCellLimit));
+}
+
+CellRange SpatialGrid::cellRange(const AABB& bounds) const
+{
+    const float left = bounds.pos.x - bounds.width;
+    const float right = bounds.pos.x + bounds.width;
+    const float bottom = bounds.pos.y - bounds.height;
+    const float top = bounds.pos.y + bounds.height;
+    if (std::isnan(left) || std::isnan(right) || std::isnan(bottom) || std::isnan(top))
+        return {};
+    return {cellIndex(left / m_CellSize), cellIndex(right / m_CellSize), cellIndex(bottom / m_CellSize),
+            cellIndex(top / m_CellSize)};
+}
+
+void SpatialGrid::insertRange(uint32_t id, const CellRange& range)
+{
+    m_ObjectCells[id] = range;
+    if (range.count() > kMaxCellsPerId) {
+        m_Oversized.emplace_back(id, range);
+        return;
+    }
+    for (int32_t y = range.y0; y <= range.y1 && !range.empty(); ++y)
+        for (int32_t x = range.x0; x <= range.x1; ++x)
+            m_Cells[CellKey{x, y}].push_back(id);
+}
+
+void SpatialGrid::remove(uint32_t id)
+{
+    const auto found = m_ObjectCells.find(id);
+    if (found == m_ObjectCells.end())
+        return;
+    const CellRange& range = found->second;
+    if (range.count() > kMaxCellsPerId) {
+        m_Oversized.erase(std::remove_if(m_Oversized.begin(), m_Oversized.end(),
+                                         [id](const auto& entry) { return entry.first == id; }),
+                          m_Oversized.end());
+    } else {
+        for (int32_t y = range.y0; y <= range.y1 && !range.empty(); ++y) {
+            for (int32_t x = range.x0; x <= range.x1; ++x) {
+                const auto cell = m_Cells.find(CellKey{x, y});
+                if (cell != m_Cells.end()) {
+                    std::vector<uint32_t>& ids = cell->second;
+                    ids.erase(std::remove(ids.begin(), ids.end(), id), ids.end());
+                }
+            }
+        }
+    }
+    m_ObjectCells.erase(found);
+}
+
+void SpatialGrid::refile(uint32_t id, const CellRange& range, bool keepOrder)
+{
+    const auto found = m_ObjectCells.find(id);
+    if (found != m_ObjectCells.end() && found->second == range && range.count() <= kMaxCellsPerId) {
+        if (keepOrder) {
+            for (int32_t y = range.y0; y <= range.y1 && !range.empty(); ++y) {
+                for (int32_t x = range.x0; x <= range.x1; ++x) {
+                    std::vector<uint32_t>& ids = m_Cells.find(CellKey{x, y})->second;
+                    ids.erase(std::remove(ids.begin(), ids.end(), id), ids.end());
+                    ids.push_back(id);
+                }
+            }
+        }
+        return;
+    }
+    remove(id);
+    insertRange(id, range);
+}
+
+void SpatialGrid::removeIds(const std::vector<uint32_t>& ids)
+{
+    for (uint32_t id : ids)
+        remove(id);
+}
+
+void SpatialGrid::appendUnique(uint32_t id, std::vector<uint32_t>& out, std::size_t first) const
+{
+    if (std::find(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(), id) == out.end())
+        out.push_back(id);
+}
+
+void SpatialGrid::queryRange(const CellRange& range, std::vector<uint32_t>& out) const
+{
+    const std::size_t first = out.size();
+    if (range.empty())
+        return;
+
+    // Results are usually a handful of ids, where a linear check beats a
+    // hash set; past that, a set keeps large queries linear.
+    std::unordered_set<uint32_t> seen;
+    constexpr std::size_t kLinearLimit = 32;
+    const auto visit = [&](const std::vector<uint32_t>& ids) {
+        for (uint32_t id : ids) {
+            if (out.size() - first < kLinearLimit && seen.empty()) {
+                appendUnique(id, out, first);
+                if (out.size() - first == kLinearLimit)
+                    seen.insert(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
+            } else if (seen.insert(id).second) {
+                out.push_back(id);
+            }
+        }
+    };
+
+    if (range.count() <= m_Cells.size()) {
+        for (int32_t y = range.y0; y <= range.y1; ++y) {
+            for (int32_t x = range.x0; x <= range.x1; ++x) {
+                const auto cell = m_Cells.find(CellKey{x, y});
+                if (cell != m_Cells.end())
+                    visit(cell->second);
+            }
+        }
+    } else {
+        // A range larger than the grid itself: walk the existing cells inside
+        // it instead, in the same row-then-column order.
+        std::vector<const CellTable<CellKey, CellKeyHash>::Slot*> inside;
+        for (const auto& cell : m_Cells)
+            if (range.contains(cell.first))
+                inside.push_back(&cell);
+        std::sort(inside.begin(), inside.end(), [](const auto* a, const auto* b) {
+            return a->first.y != b->first.y ? a->first.y < b->first.y : a->first.x < b->first.x;
+        });
+        for (const auto* cell : inside)
+            visit(cell->second);
+    }
+    for (const auto& [id, covered] : m_Oversized)
+        if (covered.intersects(range))
+            visit(std::vector<uint32_t>{id});
+}
+
+void SpatialGrid::clear()
+{
+    m_Cells.clear();
+    m_ObjectCells.clear();
+    m_Oversized.clear();
+}
+
+} // namespace velmora::collision
