@@ -1,6 +1,9 @@
 # Velmora: the commands a developer and CI run.
 #   make demo    install what is missing, build, run the demo game
-#   make test    install, build, run every C++ and Python test (both interpreters)
+#   make test    install, build, run every C++ and Python test (both interpreters),
+#                then again built with AddressSanitizer and UBSan ($(BUILD_DIR)-asan),
+#                and each fuzz target once over its corpus (with clang)
+#   make fuzz    build the fuzz targets with clang and run each for FUZZ_SECONDS
 #   make deps    install the Debian and Python dependencies
 #   make build   configure and build both modules and the C++ tests
 #   make bench   build and run the benchmarks
@@ -8,13 +11,19 @@
 # PYTHON313 / PYTHON311 override the interpreters that are found.
 
 BUILD_DIR ?= build
+ASAN_BUILD_DIR ?= $(BUILD_DIR)-asan
+FUZZ_BUILD_DIR ?= $(BUILD_DIR)-fuzz
+FUZZ_SECONDS ?= 60
+CLANG_C ?= clang
+CLANG_CXX ?= clang++
+FUZZ_TARGETS := fuzz_shader_source fuzz_image_decode fuzz_font_atlas
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PY313 := $(shell scripts/find-python.sh 3.13)
 PY311 := $(shell scripts/find-python.sh 3.11)
 # The interpreter that runs the demo and benchmarks: 3.13 where there is one.
 PY := $(or $(PY313),$(PY311))
 
-.PHONY: all deps build test demo bench soak stubs clean check-pythons
+.PHONY: all deps build build-asan build-fuzz test test-asan test-fuzz fuzz demo bench soak stubs clean check-pythons
 
 all: build
 
@@ -30,8 +39,41 @@ build: deps
 	cmake -S . -B $(BUILD_DIR) -DVELMORA_PYTHON313="$(PY313)" -DVELMORA_PYTHON311="$(PY311)"
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
+build-asan: deps
+	cmake -S . -B $(ASAN_BUILD_DIR) -DVELMORA_SANITIZE=ON -DVELMORA_PYTHON313="$(PY313)" -DVELMORA_PYTHON311="$(PY311)"
+	cmake --build $(ASAN_BUILD_DIR) -j $(JOBS)
+
+# The fuzz targets need clang (libFuzzer); `make deps` installs it. CC and
+# CXX choose the compilers when the build folder is first configured.
+build-fuzz: deps
+	@command -v $(CLANG_CXX) >/dev/null || { echo "error: $(CLANG_CXX) not found (run make deps)"; exit 1; }
+	CC=$(CLANG_C) CXX=$(CLANG_CXX) cmake -S . -B $(FUZZ_BUILD_DIR) -DVELMORA_FUZZ=ON
+	cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS)
+
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure
+	$(MAKE) --no-print-directory test-asan test-fuzz
+
+test-asan: build-asan
+	cd $(ASAN_BUILD_DIR) && ctest --output-on-failure
+
+# Each fuzz target once over its seeds and regression cases (skipped, with a
+# note, where there is no clang).
+test-fuzz: deps
+	@if ! command -v $(CLANG_CXX) >/dev/null; then echo "note: no $(CLANG_CXX): the fuzz targets are not built"; else \
+	  $(MAKE) --no-print-directory build-fuzz && cd $(FUZZ_BUILD_DIR) && ctest --output-on-failure; fi
+
+# New inputs go to $(FUZZ_BUILD_DIR)/corpus/<target>, crashes to
+# $(FUZZ_BUILD_DIR)/artifacts/<target>; once fixed, a crash is copied to
+# tests/fuzz/corpus/<target without fuzz_>/ as regression-*.
+fuzz: build-fuzz
+	@for t in $(FUZZ_TARGETS); do \
+	  mkdir -p $(FUZZ_BUILD_DIR)/corpus/$$t $(FUZZ_BUILD_DIR)/artifacts/$$t; \
+	  echo "== $$t for $(FUZZ_SECONDS) s"; \
+	  $(FUZZ_BUILD_DIR)/$$t -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=4096 -malloc_limit_mb=4096 -timeout=20 \
+	    -artifact_prefix=$(FUZZ_BUILD_DIR)/artifacts/$$t/ -print_final_stats=1 \
+	    $(FUZZ_BUILD_DIR)/corpus/$$t tests/fuzz/corpus/$${t#fuzz_} || exit 1; \
+	done
 
 demo: build
 	PYTHONPATH=$(BUILD_DIR)/python $(PY) scripts/run-demo.py $(PY) examples/demo.py
@@ -50,4 +92,4 @@ soak: build
 	PYTHONPATH=$(BUILD_DIR)/python $(PY) scripts/xvfb-run.py $(PY) scripts/soak.py $(SOAK_ARGS)
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR) $(FUZZ_BUILD_DIR)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what building and testing Velmora needs and is not there yet:
-# Debian packages (GLFW, GLM, FreeType, stb, Xvfb, GoogleTest, X tools) and,
-# for each interpreter given, the Python packages (pybind11 3, glad2, pytest,
+# Debian packages (GLFW, GLM, FreeType, stb, Xvfb, GoogleTest, X tools, clang
+# with its sanitizer and libFuzzer runtimes for the fuzz targets) and, for
+# each interpreter given, the Python packages (pybind11 3, glad2, pytest,
 # pybind11-stubgen and mypy for the type stubs).
 # Works on Debian 12 and 13; does nothing when everything is present.
 set -eu
@@ -10,6 +11,7 @@ debian_packages=(
   build-essential cmake pkg-config
   libglfw3-dev libglm-dev libfreetype-dev libstb-dev libgtest-dev
   libgl1-mesa-dri xvfb xdotool x11-xkb-utils
+  clang
 )
 
 missing=()
@@ -23,6 +25,19 @@ if [ ${#missing[@]} -gt 0 ]; then
   [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
   $sudo_cmd apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# libFuzzer and clang's sanitizer runtimes: the package that follows the
+# default clang where the release has one, else the one of clang's version.
+clang_major=$(clang --version 2>/dev/null | sed -n 's/.*clang version \([0-9]*\).*/\1/p' | head -n 1)
+installed() { [ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null || true)" = "install ok installed" ]; }
+if [ -n "$clang_major" ] && ! installed libclang-rt-dev && ! installed "libclang-rt-$clang_major-dev"; then
+  echo "Installing clang's runtime libraries"
+  sudo_cmd=""
+  [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
+  $sudo_cmd apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends libclang-rt-dev ||
+    DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "libclang-rt-$clang_major-dev"
 fi
 
 # The stubs are compared with what the tools make of the built module, so the

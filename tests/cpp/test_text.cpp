@@ -197,6 +197,35 @@ TEST_F(TextTest, OneBitBitmapFontsAreExpandedToFullCoverage)
     }
 }
 
+// A bitmap glyph whose box has pixels but whose BITMAP section is missing
+// comes from FreeType with a size and no pixel buffer: it gets the record of
+// its box and leaves its cell of the atlas blank.
+TEST_F(TextTest, BitmapGlyphsWithoutPixelsHaveRecordsAndBlankCells)
+{
+    const std::string bdf = "STARTFONT 2.1\n"
+                            "FONT -velmora-test-medium-r-normal--8-80-72-72-c-60-iso10646-1\n"
+                            "SIZE 8 72 72\n"
+                            "FONTBOUNDINGBOX 6 8 0 0\n"
+                            "STARTPROPERTIES 2\nFONT_ASCENT 8\nFONT_DESCENT 0\nENDPROPERTIES\n"
+                            "CHARS 1\n"
+                            "STARTCHAR A\nENCODING 65\nSWIDTH 500 0\nDWIDTH 6 0\nBBX 1 1 0 0\nENDCHAR\n"
+                            "ENDFONT\n";
+    TextRenderer bitmapFont(writeFile("no-pixels.bdf", bdf), 64);
+    const FontAtlas& font = bitmapFont.getFont();
+    ASSERT_EQ(font.glyphs.count('A'), 1u);
+    const Glyph& a = font.glyphs.at('A');
+    EXPECT_EQ(a.width, 1);
+    EXPECT_EQ(a.height, 1);
+    EXPECT_EQ(a.advance, 6);
+    std::vector<unsigned char> texels(2048 * 2048, 1);
+    GL_CHECKED(glBindTexture(GL_TEXTURE_2D, font.textureID));
+    GL_CHECKED(glPixelStorei(GL_PACK_ALIGNMENT, 1));
+    GL_CHECKED(glGetTexImage(GL_TEXTURE_2D, 0, GL_RED, GL_UNSIGNED_BYTE, texels.data()));
+    const int left = static_cast<int>(a.uLeft * 2048 + 0.5f);
+    const int top = static_cast<int>(a.vTop * 2048 + 0.5f);
+    EXPECT_EQ(texels[static_cast<size_t>(top) * 2048 + left], 0);
+}
+
 TEST_F(TextTest, PixelFactorAndMeasure)
 {
     EXPECT_EQ(renderer().pixelFactor(48), 1.0f);

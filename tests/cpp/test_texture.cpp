@@ -165,7 +165,11 @@ TEST_F(TextureLoad, UnreadableFilesGiveAnEmptyTextureSilently)
 {
     const std::string notAnImage = tempPath("not-an-image.png");
     std::ofstream(notAnImage, std::ios::binary) << "\x89PNG but not really";
-    for (const std::string& path : {std::string("/no/such/dir/missing.png"), notAnImage,
+    // A grey map whose header ends after the width: stb_image hands back a
+    // pixel block for a 55 x 0 picture, which is no image either.
+    const std::string noHeight = tempPath("no-height.pgm");
+    std::ofstream(noHeight, std::ios::binary) << "P555\n\x17#/;GFR^jvu";
+    for (const std::string& path : {std::string("/no/such/dir/missing.png"), notAnImage, noHeight,
                                    std::string("@embed/Textures/default")}) {
         SCOPED_TRACE(path);
         Texture texture;

@@ -183,8 +183,8 @@ CASES = [
     ("texture text file", lambda w, f: w.tex.use_texture(f.text_png, 1), None),
     ("texture very long path", lambda w, f: w.tex.use_texture(f.long, 1), None),
     ("texture path with NUL", lambda w, f: w.tex.use_texture(f.green_png + "\0.x", 1), None),
-    ("texture larger than the context allows", lambda w, f: w.tex.use_texture(f.wide_png, 1), None,
-     r"\[OpenGL Error\] \(1281\) : glTexImage2D"),
+    # Wider than the decoder takes (16384): an empty texture, no OpenGL error.
+    ("texture larger than the context allows", lambda w, f: w.tex.use_texture(f.wide_png, 1), None),
     ("texture slot 1000", lambda w, f: w.tex.use_texture(f.green_png, 1000), RuntimeError),
     ("texture slot -1", lambda w, f: w.tex.use_texture(f.green_png, -1), RuntimeError),
     ("texture slot beyond int32", lambda w, f: w.tex.use_texture(f.green_png, 2**31), TypeError),

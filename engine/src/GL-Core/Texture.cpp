@@ -5,10 +5,7 @@
 
 #include "EmbeddedAssets.h"
 #include "GLCheck.h"
-
-// The one translation unit of the engine that compiles stb_image.
-#define STB_IMAGE_IMPLEMENTATION
-#include <stb_image.h>
+#include "ImageDecode.h"
 
 #include <utility>
 
@@ -52,24 +49,15 @@ Texture& Texture::operator=(Texture&& other) noexcept
 
 void Texture::load(const std::string& path)
 {
-    // The flag is process-wide; set it every time so that nobody else's
-    // setting can leak into our decode. Row 0 then is the picture's bottom.
-    stbi_set_flip_vertically_on_load(1);
-
-    // The decoder may touch its outputs before it fails; the fields only take
-    // its values with the pixels, so a failed load leaves them as they were.
-    int width = 0;
-    int height = 0;
-    int channels = 0;
-    if (path == "@embed/Textures/Default" || path == "@embed/Textures/No")
-        m_LocalBuffer = stbi_load_from_memory(assets::g_DefaultTexture, static_cast<int>(assets::g_DefaultTextureSize),
-                                              &width, &height, &channels, 4);
-    else if (path.find('\0') == std::string::npos) // with a NUL, the name of some other file
-        m_LocalBuffer = stbi_load(path.c_str(), &width, &height, &channels, 4);
+    // A failed decode leaves the size fields as they were.
+    DecodedImage image = (path == "@embed/Textures/Default" || path == "@embed/Textures/No")
+                             ? decodeImage(assets::g_DefaultTexture, assets::g_DefaultTextureSize)
+                             : decodeImageFile(path);
+    m_LocalBuffer = image.pixels;
     if (m_LocalBuffer) {
-        m_Width = width;
-        m_Height = height;
-        m_Channels = channels;
+        m_Width = image.width;
+        m_Height = image.height;
+        m_Channels = image.channels;
     }
 
     uint32_t name = 0;
@@ -85,10 +73,9 @@ void Texture::load(const std::string& path)
     GL_CHECKED(glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, m_Width, m_Height, 0, GL_RGBA, GL_UNSIGNED_BYTE, m_LocalBuffer));
     GL_CHECKED(glBindTexture(GL_TEXTURE_2D, 0));
 
-    if (m_LocalBuffer) {
-        stbi_image_free(m_LocalBuffer);
-        m_LocalBuffer = nullptr;
-    }
+    // The pixels do not outlive the upload.
+    image.reset();
+    m_LocalBuffer = nullptr;
 }
 
 void Texture::bind(uint32_t slot) const

@@ -7,108 +7,14 @@
 #include "GL-Core/GLCheck.h"
 #include "World/Camera.h"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_BITMAP_H
-
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <algorithm>
 #include <cstdio>
-#include <iostream>
 #include <stdexcept>
+#include <utility>
 
 namespace velmora {
-
-namespace {
-
-constexpr int32_t kAtlasSize = 2048;
-constexpr char kFaceError[] = "[Freetype Face] Could not initialize the freetype face";
-
-// FreeType objects live only while the atlas is built; these release them
-// on every way out of the constructor (the face before its library).
-struct FreeTypeLibrary {
-    FT_Library handle = nullptr;
-    ~FreeTypeLibrary()
-    {
-        if (handle)
-            FT_Done_FreeType(handle);
-    }
-};
-
-struct FreeTypeFace {
-    FT_Face handle = nullptr;
-    ~FreeTypeFace()
-    {
-        if (handle)
-            FT_Done_Face(handle);
-    }
-};
-
-struct FreeTypeBitmap {
-    FT_Library library;
-    FT_Bitmap bitmap;
-    explicit FreeTypeBitmap(FT_Library lib) : library(lib) { FT_Bitmap_Init(&bitmap); }
-    ~FreeTypeBitmap() { FT_Bitmap_Done(library, &bitmap); }
-};
-
-FT_Face loadFace(const std::string& fontPath, FT_Library library)
-{
-    FT_Face face = nullptr;
-    if (TextRenderer::isEmbeddedFontName(fontPath)) {
-        if (FT_New_Memory_Face(library, assets::g_DefaultFont, static_cast<FT_Long>(assets::g_DefaultFontSize), 0,
-                               &face) != 0)
-            throw std::runtime_error(kFaceError);
-        return face;
-    }
-    // A NUL byte would cut the name short and open some other file.
-    const FT_Error error = fontPath.find('\0') == std::string::npos
-                               ? FT_New_Face(library, fontPath.c_str(), 0, &face)
-                               : FT_Err_Cannot_Open_Resource;
-    if (error != 0) {
-        std::cout << "FreeType error code: " << error << std::endl;
-        std::cout << "Font path was: " << fontPath << std::endl;
-        throw std::runtime_error(kFaceError);
-    }
-    return face;
-}
-
-// Copies the rendered glyph into the atlas with its top-left pixel at
-// (column, row). Outline fonts render 8-bit coverage rows top first; bitmap
-// fonts may give 1, 2 or 4 bits per pixel, colour, or bottom-up rows, which
-// are first converted so that no row is read past its end.
-void copyBitmap(FT_Library library, const FT_Bitmap& rendered, uint32_t column, uint32_t row,
-                std::vector<unsigned char>& pixels)
-{
-    FreeTypeBitmap converted(library);
-    const FT_Bitmap* bitmap = &rendered;
-    uint32_t levels = 256;
-    if (rendered.pixel_mode != FT_PIXEL_MODE_GRAY) {
-        if (FT_Bitmap_Convert(library, &rendered, &converted.bitmap, 1) != 0)
-            return; // drawn as nothing, still advances
-        bitmap = &converted.bitmap;
-        levels = converted.bitmap.num_grays;
-    }
-    const uint32_t w = bitmap->width;
-    const uint32_t r = bitmap->rows;
-    const int pitch = bitmap->pitch;
-    const uint32_t stride = static_cast<uint32_t>(pitch < 0 ? -pitch : pitch);
-    for (uint32_t i = 0; i < r; ++i) {
-        const unsigned char* source = bitmap->buffer + static_cast<std::size_t>(pitch < 0 ? r - 1 - i : i) * stride;
-        const uint32_t targetRow = row + i;
-        for (uint32_t j = 0; j < w; ++j) {
-            const uint32_t targetColumn = column + j;
-            if (targetColumn >= static_cast<uint32_t>(kAtlasSize) || targetRow >= static_cast<uint32_t>(kAtlasSize))
-                throw std::runtime_error("[TextRenderer] Font atlas write would exceed allocated bounds.");
-            uint32_t value = source[j];
-            if (levels != 256 && levels > 1)
-                value = std::min<uint32_t>(255, value * 255 / (levels - 1));
-            pixels[static_cast<std::size_t>(targetRow) * kAtlasSize + targetColumn] = static_cast<unsigned char>(value);
-        }
-    }
-}
-
-} // namespace
 
 bool TextRenderer::isEmbeddedFontName(const std::string& fontPath)
 {
@@ -118,56 +24,11 @@ bool TextRenderer::isEmbeddedFontName(const std::string& fontPath)
 
 TextRenderer::TextRenderer(const std::string& fontPath, int32_t pixelSize) : m_Shader("@embed/Shaders/Text")
 {
-    FreeTypeLibrary library;
-    if (FT_Init_FreeType(&library.handle) != 0) {
-        library.handle = nullptr;
-        throw std::runtime_error("[TextRenderer] Could not initialize FreeType.");
-    }
-    FreeTypeFace face;
-    face.handle = loadFace(fontPath, library.handle);
-    FT_Set_Pixel_Sizes(face.handle, 0, static_cast<FT_UInt>(pixelSize));
-
-    m_Font.atlasWidth = kAtlasSize;
-    m_Font.atlasHeight = kAtlasSize;
-    m_Font.fontSize = pixelSize;
-    m_Font.lineHeight = static_cast<int32_t>(face.handle->size->metrics.height >> 6);
-
-    std::vector<unsigned char> pixels(static_cast<std::size_t>(kAtlasSize) * kAtlasSize, 0);
-
-    // Shelf packing: cells of (width + 2) x (height + 2) left to right in rows
-    // from the top, each bitmap at (1, 1) in its cell.
-    uint32_t x = 0, y = 0, h = 0;
-    const uint32_t atlasWidth = static_cast<uint32_t>(m_Font.atlasWidth);
-    const uint32_t atlasHeight = static_cast<uint32_t>(m_Font.atlasHeight);
-    for (int c = 32; c <= 126; ++c) {
-        if (FT_Load_Char(face.handle, static_cast<FT_ULong>(c), FT_LOAD_RENDER) != 0)
-            continue;
-        const FT_GlyphSlot slot = face.handle->glyph;
-        const uint32_t w = slot->bitmap.width;
-        const uint32_t r = slot->bitmap.rows;
-        if (!(x + w < atlasWidth)) {
-            y += h;
-            x = 0;
-            h = 0;
-        }
-        if (y + r + 1 > atlasHeight)
-            throw std::runtime_error("[TextRenderer] Font atlas is too small for the requested glyph set.");
-        copyBitmap(library.handle, slot->bitmap, x + 1, y + 1, pixels);
-
-        Glyph& glyph = m_Font.glyphs[static_cast<char>(c)];
-        glyph.uLeft = static_cast<float>(x + 1) / static_cast<float>(m_Font.atlasWidth);
-        glyph.vBottom = static_cast<float>(y + 1 + r) / static_cast<float>(m_Font.atlasHeight);
-        glyph.uRight = static_cast<float>(x + 1 + w) / static_cast<float>(m_Font.atlasWidth);
-        glyph.vTop = static_cast<float>(y + 1) / static_cast<float>(m_Font.atlasHeight);
-        glyph.width = static_cast<int32_t>(w);
-        glyph.height = static_cast<int32_t>(r);
-        glyph.bearingX = slot->bitmap_left;
-        glyph.bearingY = slot->bitmap_top;
-        glyph.advance = static_cast<int32_t>(slot->advance.x >> 6);
-
-        x += w + 2;
-        h = std::max(h, r + 2);
-    }
+    GlyphAtlasImage atlas = isEmbeddedFontName(fontPath)
+                                ? buildGlyphAtlas(assets::g_DefaultFont, assets::g_DefaultFontSize, pixelSize)
+                                : buildGlyphAtlasFromFile(fontPath, pixelSize);
+    m_Font = std::move(atlas.font);
+    const std::vector<unsigned char>& pixels = atlas.pixels;
 
     for (const auto& [c, glyph] : m_Font.glyphs)
         m_GlyphByByte[static_cast<unsigned char>(c)] = &glyph;

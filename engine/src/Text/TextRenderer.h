@@ -10,6 +10,7 @@
 #pragma once
 
 #include "GL-Core/Shader.h"
+#include "Text/GlyphAtlas.h"
 #include "Text/UIManager.h"
 #include "Types/Vec2.h"
 #include "World/TextObject.h"
@@ -26,24 +27,6 @@
 namespace velmora {
 
 struct Camera;
-
-struct Glyph {
-    // Rectangle in atlas texture coordinates; row 0 is the first row
-    // uploaded, so vTop < vBottom.
-    float uLeft = 0.0f, vBottom = 0.0f, uRight = 0.0f, vTop = 0.0f;
-    int32_t width = 0, height = 0;       // bitmap size, pixels
-    int32_t bearingX = 0, bearingY = 0;  // bitmap left edge from the pen, top edge above the baseline
-    int32_t advance = 0;                 // whole pixels
-};
-
-struct FontAtlas {
-    uint32_t textureID = 0;
-    int32_t fontSize = 0;
-    int32_t atlasWidth = 0;
-    int32_t atlasHeight = 0;
-    std::unordered_map<char, Glyph> glyphs;
-    int32_t lineHeight = 0; // baseline to baseline, whole pixels
-};
 
 // One quad corner as the text program reads it: position (location 0),
 // texture coordinate (location 1).

@@ -1,0 +1,5 @@
+#shader fragment
+line
+
+#shader vertex
+last
