@@ -39,8 +39,12 @@ build: deps
 	cmake -S . -B $(BUILD_DIR) -DVELMORA_PYTHON313="$(PY313)" -DVELMORA_PYTHON311="$(PY311)"
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# -O1 and line tables only: the sanitized build is for finding faults, and
+# builds in about half the time of an optimised one with full debug info.
 build-asan: deps
-	cmake -S . -B $(ASAN_BUILD_DIR) -DVELMORA_SANITIZE=ON -DVELMORA_PYTHON313="$(PY313)" -DVELMORA_PYTHON311="$(PY311)"
+	cmake -S . -B $(ASAN_BUILD_DIR) -DVELMORA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Sanitize \
+	  -DCMAKE_CXX_FLAGS_SANITIZE="-O1 -g1" -DCMAKE_C_FLAGS_SANITIZE="-O1 -g1" \
+	  -DVELMORA_PYTHON313="$(PY313)" -DVELMORA_PYTHON311="$(PY311)"
 	cmake --build $(ASAN_BUILD_DIR) -j $(JOBS)
 
 # The fuzz targets need clang (libFuzzer); `make deps` installs it. CC and
