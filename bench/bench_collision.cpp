@@ -9,6 +9,7 @@
 // same moves on sprites without collision, and push-out by a plain scan over
 // every object with boxes (timed on a few moves and scaled to M).
 // ---------------------------------------------------------------------------
+#include "BenchContext.h"
 #include "GL-Core/GLCheck.h"
 #include "World/Object.h"
 #include "World/Scene.h"
@@ -178,20 +179,9 @@ void run(int movers, int walls, int frames)
 
 int main(int argc, char** argv)
 {
-    if (!glfwInit())
+    bench::BenchContext gl(64, 64);
+    if (!gl.ready())
         return 1;
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
-    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
-    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-    GLFWwindow* window = glfwCreateWindow(64, 64, "bench", nullptr, nullptr);
-    if (!window)
-        return 1;
-    glfwMakeContextCurrent(window);
-    if (!gladLoadGL(glfwGetProcAddress))
-        return 1;
-    g_GLContextAlive = true;
-    g_GLContextThread = std::this_thread::get_id();
     glad_glDrawElementsBaseVertex = skipDraw; // the drawing between frames is only there for its memory traffic
 
     std::printf("Velmora collision benchmark (engine only, 30 frames each, medians; each frame's drawing runs "
@@ -204,9 +194,5 @@ int main(int argc, char** argv)
         walls = {10000, 100000};
     for (int count : walls)
         run(movers, count, 30);
-
-    g_GLContextAlive = false;
-    glfwDestroyWindow(window);
-    glfwTerminate();
     return 0;
 }

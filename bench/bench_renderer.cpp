@@ -10,6 +10,7 @@
 // preallocated array. Then the engine's memory per live sprite and the
 // resident set over rounds of spawning and killing.
 // ---------------------------------------------------------------------------
+#include "BenchContext.h"
 #include "GL-Core/GLCheck.h"
 #include "World/Object.h"
 #include "World/Scene.h"
@@ -207,21 +208,9 @@ void printMemory()
 
 int main(int argc, char** argv)
 {
-    if (!glfwInit())
+    bench::BenchContext gl(64, 64);
+    if (!gl.ready())
         return 1;
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
-    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
-    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-    GLFWwindow* window = glfwCreateWindow(64, 64, "bench", nullptr, nullptr);
-    if (!window)
-        return 1;
-    glfwMakeContextCurrent(window);
-    if (!gladLoadGL(glfwGetProcAddress))
-        return 1;
-    g_GLContextAlive = true;
-    g_GLContextThread = std::this_thread::get_id();
-    ++g_GLContextGeneration;
     glad_glDrawElementsBaseVertex = skipDraw;
 
     std::printf("Velmora renderer benchmark (engine only, draw calls skipped; per sprite, median frame)\n");
@@ -242,8 +231,5 @@ int main(int argc, char** argv)
                     count, engine, reference, engine / reference);
     }
 
-    g_GLContextAlive = false;
-    glfwDestroyWindow(window);
-    glfwTerminate();
     return 0;
 }

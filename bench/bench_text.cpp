@@ -12,6 +12,7 @@
 // draw calls swapped for no-ops (the engine's own cost). Every draw call
 // issued is counted.
 // ---------------------------------------------------------------------------
+#include "BenchContext.h"
 #include "GL-Core/GLCheck.h"
 #include "GL-Core/Shader.h"
 #include "Text/TextRenderer.h"
@@ -120,20 +121,9 @@ void print(const char* what, const Figure& figure)
 
 int main()
 {
-    if (!glfwInit())
+    bench::BenchContext gl(kWidth, kHeight);
+    if (!gl.ready())
         return 1;
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
-    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
-    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-    GLFWwindow* window = glfwCreateWindow(kWidth, kHeight, "text bench", nullptr, nullptr);
-    if (!window)
-        return 1;
-    glfwMakeContextCurrent(window);
-    if (!gladLoadGL(glfwGetProcAddress))
-        return 1;
-    g_GLContextAlive = true;
-    g_GLContextThread = std::this_thread::get_id();
     g_RealDrawArrays = glad_glDrawArrays;
     g_RealDrawElements = glad_glDrawElementsBaseVertex;
     glad_glDrawArrays = countDrawArrays;
@@ -243,8 +233,5 @@ int main()
 
     glad_glDrawArrays = g_RealDrawArrays;
     glad_glDrawElementsBaseVertex = g_RealDrawElements;
-    g_GLContextAlive = false;
-    glfwDestroyWindow(window);
-    glfwTerminate();
     return 0;
 }
