@@ -13,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <fstream>
 #include <regex>
 #include <stdexcept>
@@ -129,14 +130,8 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(velmora::testing::ensureGLContext(), nullptr);
-        glGenTextures(1, &m_Target);
-        glBindTexture(GL_TEXTURE_2D, m_Target);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSize, kSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        glGenFramebuffers(1, &m_Fbo);
-        glBindFramebuffer(GL_FRAMEBUFFER, m_Fbo);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_Target, 0);
-        ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
-        glViewport(0, 0, kSize, kSize);
+        m_Target.emplace(kSize);
+        ASSERT_TRUE(m_Target->complete());
         glDisable(GL_BLEND);
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT);
@@ -144,9 +139,7 @@ protected:
 
     void TearDown() override
     {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glDeleteFramebuffers(1, &m_Fbo);
-        glDeleteTextures(1, &m_Target);
+        m_Target.reset();
         for (GLuint texture : m_Textures)
             glDeleteTextures(1, &texture);
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
@@ -204,8 +197,7 @@ protected:
     }
 
 private:
-    GLuint m_Fbo = 0;
-    GLuint m_Target = 0;
+    std::optional<velmora::testing::OffscreenTarget> m_Target;
     std::vector<GLuint> m_Textures;
 };
 

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -312,14 +313,8 @@ protected:
     void SetUp() override
     {
         WorldTest::SetUp();
-        glGenTextures(1, &m_Target);
-        glBindTexture(GL_TEXTURE_2D, m_Target);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSize, kSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        glGenFramebuffers(1, &m_Fbo);
-        glBindFramebuffer(GL_FRAMEBUFFER, m_Fbo);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_Target, 0);
-        ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
-        glViewport(0, 0, kSize, kSize);
+        m_Target.emplace(kSize);
+        ASSERT_TRUE(m_Target->complete());
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         text = std::make_unique<TextRenderer>("@embed/Font/Default", 64);
@@ -330,9 +325,7 @@ protected:
     {
         text.reset();
         context->m_Renderer.shutdown();
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glDeleteFramebuffers(1, &m_Fbo);
-        glDeleteTextures(1, &m_Target);
+        m_Target.reset();
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     }
 
@@ -356,8 +349,7 @@ protected:
     std::unique_ptr<TextRenderer> text;
 
 private:
-    GLuint m_Fbo = 0;
-    GLuint m_Target = 0;
+    std::optional<testing::OffscreenTarget> m_Target;
 };
 
 TEST_F(TextDrawTest, TextVertexArrayKeepsItsBuffersAfterSpritesAndDrawsOverThem)
