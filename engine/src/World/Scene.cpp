@@ -132,8 +132,10 @@ void Scene::removeObject(uint32_t id)
     releaseObjectResources(id);
     m_Collisions.remove(id);
     m_RenderListDirty = true;
-    if (m_DeadCount > kCompactAbove && m_DeadCount * 2 > m_Sprites.size())
-        compact();
+    if (m_DeadCount > kCompactAbove && m_DeadCount * 2 > m_Sprites.size()) {
+        squeezeTombstones();
+        rebuildBatches();
+    }
 }
 
 void Scene::setTransform(uint32_t id, const Transform& transform)
@@ -166,7 +168,7 @@ void Scene::refreshMaterial(uint32_t id)
     }
 }
 
-void Scene::compact()
+void Scene::squeezeTombstones()
 {
     std::size_t write = 0;
     std::size_t sortedLive = 0;
@@ -183,7 +185,6 @@ void Scene::compact()
     m_Sprites.resize(write);
     m_SortedCount = sortedLive;
     m_DeadCount = 0;
-    rebuildBatches();
 }
 
 void Scene::refresh()
@@ -191,7 +192,7 @@ void Scene::refresh()
     if (!m_RenderListDirty || m_Inactive)
         return;
     if (m_DeadCount > 0)
-        compact();
+        squeezeTombstones();
     const auto sortedEnd = m_Sprites.begin() + static_cast<std::ptrdiff_t>(m_SortedCount);
     if (m_OrderBroken) {
         std::sort(m_Sprites.begin(), m_Sprites.end(), drawsBefore);

@@ -100,8 +100,9 @@ private:
     Sprite& spriteOf(uint32_t id) { return m_Sprites[m_Slots[m_SlotById.at(id)].index]; }
     void releaseObjectResources(uint32_t id);
 
-    // Squeezes out tombstones, keeping the order.
-    void compact();
+    // Squeezes out tombstones, keeping the order; the batches are left to
+    // the caller to rebuild.
+    void squeezeTombstones();
     // Merges the spawned tail into the sorted array and rebuilds the batches.
     void refresh();
     void rebuildBatches();
