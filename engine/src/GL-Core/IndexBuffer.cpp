@@ -5,7 +5,6 @@
 
 #include "GLCheck.h"
 
-#include <algorithm>
 #include <utility>
 
 namespace velmora {
@@ -32,15 +31,12 @@ IndexBuffer::IndexBuffer(const uint32_t* data, uint32_t count, uint32_t usage) :
     m_RendererID = GLName(name, deleteBuffer);
     GL_CHECKED(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_RendererID));
     GL_CHECKED(glBufferData(GL_ELEMENT_ARRAY_BUFFER, indexBytes(count), data, usage));
-    m_Capacity = count;
 }
 
 IndexBuffer::IndexBuffer(IndexBuffer&& other) noexcept
-    : m_RendererID(std::move(other.m_RendererID)), m_Count(other.m_Count), m_Usage(other.m_Usage),
-      m_Capacity(other.m_Capacity)
+    : m_RendererID(std::move(other.m_RendererID)), m_Count(other.m_Count), m_Usage(other.m_Usage)
 {
     other.m_Count = 0;
-    other.m_Capacity = 0;
 }
 
 IndexBuffer& IndexBuffer::operator=(IndexBuffer&& other) noexcept
@@ -49,9 +45,7 @@ IndexBuffer& IndexBuffer::operator=(IndexBuffer&& other) noexcept
         m_RendererID = std::move(other.m_RendererID);
         m_Count = other.m_Count;
         m_Usage = other.m_Usage;
-        m_Capacity = other.m_Capacity;
         other.m_Count = 0;
-        other.m_Capacity = 0;
     }
     return *this;
 }
@@ -72,14 +66,12 @@ void IndexBuffer::update(const uint32_t* data, uint32_t count)
     // The element buffer binding belongs to whichever vertex array is bound.
     bind();
     GL_CHECKED(glBufferData(GL_ELEMENT_ARRAY_BUFFER, indexBytes(count), data, m_Usage));
-    m_Capacity = count;
 }
 
 void IndexBuffer::orphan(uint32_t count)
 {
     bind();
     GL_CHECKED(glBufferData(GL_ELEMENT_ARRAY_BUFFER, indexBytes(count), nullptr, m_Usage));
-    m_Capacity = count;
 }
 
 uint32_t* IndexBuffer::mapRange(uint32_t first, uint32_t count)

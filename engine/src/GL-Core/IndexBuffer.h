@@ -30,7 +30,6 @@ public:
     void orphan(uint32_t count);
     uint32_t* mapRange(uint32_t first, uint32_t count);
     void unmap();
-    uint32_t getCapacity() const { return m_Capacity; }
     void setCount(uint32_t count) { m_Count = count; }
     void release();
 
@@ -42,7 +41,6 @@ private:
     GLName m_RendererID;
     uint32_t m_Count = 0;
     uint32_t m_Usage = 0;
-    uint32_t m_Capacity = 0; // indices of storage
 };
 
 } // namespace velmora

@@ -5,9 +5,6 @@
 
 #include "GLCheck.h"
 
-#include <algorithm>
-#include <cstdint>
-
 namespace velmora {
 
 namespace {
@@ -26,7 +23,6 @@ VertexBuffer::VertexBuffer(const void* data, uint32_t size, uint32_t usage)
     m_RendererID = GLName(name, deleteBuffer);
     GL_CHECKED(glBindBuffer(GL_ARRAY_BUFFER, m_RendererID));
     GL_CHECKED(glBufferData(GL_ARRAY_BUFFER, size, data, usage));
-    m_Capacity = size;
 }
 
 void VertexBuffer::bind() const
@@ -45,14 +41,12 @@ void VertexBuffer::update(const void* data, uint32_t size)
     // One call: new storage (so the driver need not wait for draws still
     // reading the old contents) filled with the data.
     GL_CHECKED(glBufferData(GL_ARRAY_BUFFER, size, data, GL_DYNAMIC_DRAW));
-    m_Capacity = size;
 }
 
 void VertexBuffer::orphan(uint32_t size)
 {
     bind();
     GL_CHECKED(glBufferData(GL_ARRAY_BUFFER, size, nullptr, GL_DYNAMIC_DRAW));
-    m_Capacity = size;
 }
 
 void* VertexBuffer::mapRange(uint32_t offset, uint32_t size)

@@ -33,7 +33,6 @@ public:
     // what they use, or after orphan()). Null when the driver refuses.
     void* mapRange(uint32_t offset, uint32_t size);
     void unmap();
-    uint32_t getCapacity() const { return m_Capacity; }
     // Deletes the buffer while the context is alive; otherwise does nothing.
     void release();
 
@@ -41,7 +40,6 @@ public:
 
 private:
     GLName m_RendererID;
-    uint32_t m_Capacity = 0; // bytes of storage
 };
 
 } // namespace velmora
