@@ -3,8 +3,6 @@
 // ---------------------------------------------------------------------------
 #include "CollisionManager.h"
 
-#include "World/Scene.h"
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -162,7 +160,7 @@ void CollisionManager::remove(uint32_t id)
 AABB CollisionManager::getBounds(uint32_t id) const
 {
     const std::vector<AABB>& boxes = m_Boxes.at(id);
-    return boundsOf(boxes, m_Scene.getTransform(id).pos);
+    return boundsOf(boxes, m_Positions.position(id));
 }
 
 Hit CollisionManager::collidesWith(uint32_t idA, uint32_t idB) const
@@ -172,8 +170,8 @@ Hit CollisionManager::collidesWith(uint32_t idA, uint32_t idB) const
     if (!boxesA || !boxesB)
         throw std::runtime_error("[Collision Manager] Cannot check for collision between the two objects, at least "
                                  "one has no collision bounds");
-    const Vec2 posA = m_Scene.getTransform(idA).pos;
-    const Vec2 posB = m_Scene.getTransform(idB).pos;
+    const Vec2 posA = m_Positions.position(idA);
+    const Vec2 posB = m_Positions.position(idB);
     for (const AABB& a : *boxesA) {
         for (const AABB& b : *boxesB) {
             const Hit hit = hitTest(worldBox(a, posA), worldBox(b, posB));
@@ -187,7 +185,7 @@ Hit CollisionManager::collidesWith(uint32_t idA, uint32_t idB) const
 std::vector<Hit> CollisionManager::isColliding(uint32_t id)
 {
     const std::vector<AABB>& boxes = m_Boxes.at(id);
-    const Vec2 pos = m_Scene.getTransform(id).pos;
+    const Vec2 pos = m_Positions.position(id);
     const AABB bounds = boundsOf(boxes, pos);
     if (m_HitsFrame != s_Frame) {
         // A frame began without our beginFrame (the scene is not drawn).
@@ -205,7 +203,7 @@ std::vector<Hit> CollisionManager::isColliding(uint32_t id)
         const std::vector<AABB>* otherBoxes = findBoxes(other);
         if (!otherBoxes)
             continue;
-        const Vec2 otherPos = m_Scene.getTransform(other).pos;
+        const Vec2 otherPos = m_Positions.position(other);
         bool found = false;
         for (const AABB& a : boxes) {
             for (const AABB& b : *otherBoxes) {
@@ -262,7 +260,7 @@ Vec2 CollisionManager::resolveAt(uint32_t id, Vec2 delta, std::size_t depth, con
     if (isZero(delta))
         return {};
     // Push-out never adds or removes boxes, so the lists stay put meanwhile.
-    const Vec2 pos = m_Scene.getTransform(id).pos;
+    const Vec2 pos = m_Positions.position(id);
 
     // Fixed obstacles near the mover: objects without an order and those of
     // an equal or higher order. Nothing of those moves during this push-out
@@ -296,7 +294,7 @@ Vec2 CollisionManager::resolveAt(uint32_t id, Vec2 delta, std::size_t depth, con
     Vec2 result{};
     const auto examine = [&](uint32_t other) {
         const std::vector<AABB>& otherBoxes = m_Boxes.find(other)->second;
-        const Vec2 otherPos = m_Scene.getTransform(other).pos;
+        const Vec2 otherPos = m_Positions.position(other);
         for (const AABB& a : boxes) {
             for (const AABB& b : otherBoxes) {
                 const Penetration pen = penetration(a, pos, b, otherPos);
@@ -330,10 +328,9 @@ Vec2 CollisionManager::resolveAt(uint32_t id, Vec2 delta, std::size_t depth, con
                                         findAutoOrder(other));
             if (!isZero(push)) {
                 ++m_State;
-                Transform transform = m_Scene.getTransform(other);
-                transform.pos.x += push.x;
-                transform.pos.y += push.y;
-                m_Scene.setTransform(other, transform); // not written while the scene is inactive
+                const Vec2 otherPos = m_Positions.position(other);
+                // Not written while the scene is inactive.
+                m_Positions.setPosition(other, {otherPos.x + push.x, otherPos.y + push.y});
                 markMoved(other);
                 return {};
             }
@@ -363,7 +360,7 @@ const std::vector<uint32_t>& CollisionManager::lowerOrderIds(int32_t order)
 void CollisionManager::fileNearby(uint32_t id)
 {
     const std::vector<AABB>& boxes = m_Boxes.find(id)->second;
-    const Vec2 pos = m_Scene.getTransform(id).pos;
+    const Vec2 pos = m_Positions.position(id);
     // Order within a cell means nothing here: candidates are sorted by id.
     m_Nearby.refile(id, paddedRange(m_Nearby, pos, boxes), false);
 }
@@ -411,7 +408,7 @@ void CollisionManager::updateGrid()
         for (uint32_t id : m_Moved) {
             const std::vector<AABB>* boxes = findBoxes(id);
             if (boxes && !boxes->empty()) {
-                m_Grid.refile(id, m_Grid.cellRange(boundsOf(*boxes, m_Scene.getTransform(id).pos)), true);
+                m_Grid.refile(id, m_Grid.cellRange(boundsOf(*boxes, m_Positions.position(id))), true);
             } else {
                 m_Grid.remove(id);
                 m_MovedIn.erase(id); // gone for good

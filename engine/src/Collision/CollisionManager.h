@@ -19,6 +19,7 @@
 #pragma once
 
 #include "Collision/AABB.h"
+#include "Collision/PositionAccess.h"
 #include "Collision/SpatialGrid.h"
 #include "Types/Vec2.h"
 
@@ -29,14 +30,12 @@
 
 namespace velmora {
 
-class Scene;
-
 namespace collision {
 
 class CollisionManager {
 public:
-    // Positions are read from, and pushes written to, this scene.
-    explicit CollisionManager(Scene& scene) : m_Scene(scene) {}
+    // Positions are read, and pushes written, through `positions`.
+    explicit CollisionManager(PositionAccess positions) : m_Positions(positions) {}
 
     CollisionManager(const CollisionManager&) = delete;
     CollisionManager& operator=(const CollisionManager&) = delete;
@@ -97,7 +96,7 @@ private:
     // Auto-colliding ids with boxes and an order below `order`, ascending.
     const std::vector<uint32_t>& lowerOrderIds(int32_t order);
 
-    Scene& m_Scene;
+    PositionAccess m_Positions;
     static uint64_t s_Frame;
     uint64_t m_HitsFrame = 0; // the frame the hit lists belong to
     // Per id, the grid update it was last listed in m_Moved for.

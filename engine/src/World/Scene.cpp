@@ -149,6 +149,22 @@ void Scene::setTransform(uint32_t id, const Transform& transform)
     sprite.transform = transform;
 }
 
+void Scene::setPosition(uint32_t id, types::Vec2 pos)
+{
+    if (m_Inactive)
+        return;
+    spriteOf(id).transform.pos = pos;
+}
+
+collision::PositionAccess Scene::positionAccess()
+{
+    collision::PositionAccess access;
+    access.owner = this;
+    access.read = [](const void* owner, uint32_t id) { return static_cast<const Scene*>(owner)->getTransform(id).pos; };
+    access.write = [](void* owner, uint32_t id, types::Vec2 pos) { static_cast<Scene*>(owner)->setPosition(id, pos); };
+    return access;
+}
+
 void Scene::setObjectColor(uint32_t id, const Color& color)
 {
     if (m_Inactive)

@@ -53,6 +53,9 @@ public:
     // Both ignored while the scene is inactive.
     void setTransform(uint32_t id, const Transform& transform);
     void setObjectColor(uint32_t id, const Color& color);
+    // Moves the object, keeping its rotation and scale; ignored while the
+    // scene is inactive.
+    void setPosition(uint32_t id, types::Vec2 pos);
     // Picks up a rebuilt material (a new texture) for the object's batch.
     void refreshMaterial(uint32_t id);
 
@@ -86,7 +89,7 @@ public:
 
     int32_t m_Id;
     bool m_Inactive = false;
-    collision::CollisionManager m_Collisions{*this};
+    collision::CollisionManager m_Collisions{positionAccess()};
     Camera m_Camera;
 
 private:
@@ -95,6 +98,8 @@ private:
         std::shared_ptr<Object> handle;   // the scene's share of the handle
     };
 
+    // How the collision manager reads and writes this scene's positions.
+    collision::PositionAccess positionAccess();
     uint32_t issueObjectId();
     const Sprite& spriteOf(uint32_t id) const { return m_Sprites[m_Slots[m_SlotById.at(id)].index]; }
     Sprite& spriteOf(uint32_t id) { return m_Sprites[m_Slots[m_SlotById.at(id)].index]; }
