@@ -124,7 +124,7 @@ void run(int movers, int walls, int frames)
         // The rest of a frame, untimed: drawing walks every object, so the
         // collision work starts with the caches a game would leave it.
         scene->updateCamera(266.67f, 200.0f, 0.016f);
-        context->m_Renderer.drawScene(scene->buildBatches(), scene->getSprites(), scene->m_Camera);
+        scene->draw();
 
         auto start = std::chrono::steady_clock::now();
         scene->m_Collisions.beginFrame();

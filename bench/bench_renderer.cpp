@@ -153,8 +153,7 @@ double engineNanosecondsPerSprite(int count, int frames)
             sprite->move(frame % 2 ? 0.05f : -0.05f, 0.0f);
         const auto start = Clock::now();
         scene->updateCamera(266.67f, 200.0f, 0.016f);
-        const BatchList batches = scene->buildBatches();
-        context->m_Renderer.drawScene(batches, scene->getSprites(), scene->m_Camera);
+        scene->draw();
         GL_CHECKED(glFinish());
         if (frame >= 2) // the first frames sort and grow the buffers
             times.push_back(millisecondsSince(start));
@@ -173,7 +172,7 @@ void printMemory()
     const MaterialDesc desc = makeSpriteMaterial("@embed/Shaders/Basic", false);
     auto drawFrame = [&] {
         scene->updateCamera(266.67f, 200.0f, 0.016f);
-        context->m_Renderer.drawScene(scene->buildBatches(), scene->getSprites(), scene->m_Camera);
+        scene->draw();
     };
     drawFrame();
 

@@ -158,21 +158,19 @@ int main()
             t->color = Color{0.9f, 0.9f, 0.9f, 1.0f};
         world->updateCamera(viewWidth, 200.0f, 0.0f);
 
-        std::vector<ui::text::Text> uiList;
         std::size_t characters = 0;
+        const glm::mat4 worldMvp = world->viewProjection();
         // The script's changes are not the text pass: they happen before it.
         const auto changeTexts = [&](int frame) {
             for (int i = 0; i < kTexts; ++i)
                 uiTexts[i]->text = fortyCharacters(i, frame);
         };
         const Figure textPass = measure(changeTexts, [&](int) {
-            const std::vector<TextRecord> worldList = world->collectTexts();
-            ui->collectTexts(uiList);
-            text.drawTexts(worldList, uiList, &world->m_Camera, {kWidth, kHeight});
+            text.drawTexts(world->getTextRecords(), ui->getTexts(), &worldMvp, {kWidth, kHeight});
             characters = 0;
-            for (const auto& t : uiList)
-                characters += t.text.size();
-            for (const auto& t : worldList)
+            for (const auto& t : ui->getTexts())
+                characters += t->text.size();
+            for (const auto& t : world->getTextRecords())
                 characters += t.text.size();
         });
 
@@ -180,10 +178,7 @@ int main()
         Shader shader("@embed/Shaders/Text");
         std::vector<TextVertex> quads;
         const glm::mat4 uiMvp = glm::ortho(0.0f, float(kWidth), 0.0f, float(kHeight), -1.0f, 1.0f);
-        const glm::mat4 worldMvp = world->m_Camera.projection * world->m_Camera.view;
         const Figure perCharacter = measure(changeTexts, [&](int) {
-            const std::vector<TextRecord> worldList = world->collectTexts();
-            ui->collectTexts(uiList);
             const auto drawString = [&](const std::string& s, types::Vec2 pen, float scale, const Color& c,
                                         const glm::mat4& mvp) {
                 shader.bind();
@@ -195,17 +190,19 @@ int main()
                 GL_CHECKED(glBindVertexArray(text.getVertexArrayID()));
                 GL_CHECKED(glBindBuffer(GL_ARRAY_BUFFER, text.getVertexBufferID()));
                 quads.clear();
-                text.drawGlyphRun(s, pen.x, pen.y, text.pixelFactor(scale), quads);
+                text.drawGlyphRun(s, pen.x, pen.y, text.pixelFactor(scale), Color{1.0f, 1.0f, 1.0f, 1.0f}, quads);
                 for (std::size_t q = 0; q < quads.size(); q += 6) {
                     GL_CHECKED(glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof(TextVertex) * 6, &quads[q]));
                     GL_CHECKED(glDrawArrays(GL_TRIANGLES, 0, 6));
                 }
             };
-            for (const TextRecord& r : worldList)
+            for (const TextRecord& r : world->getTextRecords())
                 drawString(r.text, {r.x, r.y}, r.scale, r.color, worldMvp);
-            for (const auto& t : uiList)
+            for (const auto& shared : ui->getTexts()) {
+                const ui::text::Text& t = *shared;
                 drawString(t.text, text.anchorPosition(t.position, {kWidth, kHeight}, t.anchor, t.text, t.scale),
                            t.scale, t.color, uiMvp);
+            }
         });
 
         // 8 000 sprites as in the sprite benchmarks (3 x 3 units), all in view.
@@ -218,16 +215,26 @@ int main()
             sprites->spawnObject(asset, desc, {x, y}, 0)->setColor(0.5f, 0.5f, 0.9f, 1.0f);
         }
         sprites->updateCamera(viewWidth, 200.0f, 0.0f);
-        const Figure spritePass = measure([](int) {}, [&](int) {
-            context->m_Renderer.drawScene(sprites->buildBatches(), sprites->getSprites(), sprites->m_Camera);
+        const Figure spritePass = measure([](int) {}, [&](int) { sprites->draw(); });
+
+        // A HUD of 2 000 texts that are all empty for now: they must cost
+        // next to nothing.
+        auto emptyHud = std::make_shared<UIManager>(context, 1);
+        for (int i = 0; i < 2000; ++i)
+            emptyHud->addText(static_cast<float>(i % 8) * 100.0f, static_cast<float>(i / 8) * 2.4f, "", 6.0f,
+                              ui::text::Anchor::TopRight);
+        static const std::vector<TextRecord> noWorldTexts;
+        const Figure emptyPass = measure([](int) {}, [&](int) {
+            text.drawTexts(noWorldTexts, emptyHud->getTexts(), nullptr, {kWidth, kHeight});
         });
 
         std::printf("Velmora text benchmark (%d x %d, %d UI texts of 40 characters changed every frame + %d world "
                     "labels, %zu characters; median of %d frames)\n",
                     kWidth, kHeight, kTexts, kTexts, characters, kFrames);
-        print("text pass (one upload, one draw per string)", textPass);
+        print("text pass (one upload, one draw per pass)", textPass);
         print("reference: same quads, one draw per glyph", perCharacter);
         print("reference: 8 000 sprites", spritePass);
+        print("2 000 empty UI texts", emptyPass);
         context->m_Renderer.shutdown();
     }
 

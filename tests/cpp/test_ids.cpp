@@ -43,21 +43,26 @@ TEST_F(IdTest, ASceneStopsAtItsLastObjectAndTextObjectId)
     EXPECT_EQ(scene->getObjectCount(), 1u);
 }
 
-TEST_F(IdTest, ScenesSharingATopByteNeverShareALiveId)
+TEST_F(IdTest, ScenesSharingATopByteNeverShareAMesh)
 {
-    // Scene 256 issues ids with the same top byte as scene 0, and both keep
-    // their meshes and materials in the same managers.
+    // Scene 256 issues ids with the same top byte as scene 0; each keeps its
+    // own sprites, but meshes that are not quads live in the one shared
+    // manager, so an id whose mesh is kept there is passed over.
     auto first = makeScene(0);
     auto wrapped = makeScene(256);
-    auto a = spawn(*first, 1, 1, 0, false);
-    auto b = spawn(*wrapped, 2, 2, 0, true);
+    MeshAsset triangle = makeQuadAsset(2, 2);
+    triangle.shape = MeshShape::Triangle;
+    auto a = first->spawnObject(triangle, makeSpriteMaterial("@embed/Shaders/Basic", false), {1, 1}, 0);
+    auto b = wrapped->spawnObject(triangle, makeSpriteMaterial("@embed/Shaders/Basic", false), {2, 2}, 0);
     EXPECT_NE(a->getId(), b->getId());
-    EXPECT_FALSE(context->m_Materials.getDesc(a->getId()).hasTexture);
-    EXPECT_TRUE(context->m_Materials.getDesc(b->getId()).hasTexture);
+    EXPECT_EQ(context->m_Meshes.size(), 2u);
     b->kill();
     EXPECT_TRUE(a->isAlive());
-    EXPECT_NO_THROW(context->m_Materials.getDesc(a->getId()));
+    EXPECT_NO_THROW(context->m_Meshes.getMesh(a->getId()));
     EXPECT_EQ(a->getPos().x, 1.0f);
+    // A scene that goes takes its meshes with it.
+    first.reset();
+    EXPECT_EQ(context->m_Meshes.size(), 0u);
 }
 
 TEST(UIIds, ALayerStopsAtItsLastIdAndRemovesOnlyItsOwnTexts)

@@ -21,6 +21,12 @@ Camera cameraOver(float width, float height, float zoom = 1.0f, types::Vec2 pos 
     return camera;
 }
 
+// A frame's sprite drawing, as Application does it.
+void draw(Renderer& renderer, Scene& scene, const Camera& camera)
+{
+    renderer.drawScene(scene.buildBatches(), camera.projection * camera.view, camera.viewBox());
+}
+
 Transform at(float x, float y, float rot = 0.0f, types::Vec2 scale = {1.0f, 1.0f})
 {
     return Transform{{x, y}, rot, scale};
@@ -57,7 +63,7 @@ TEST(RendererCulling, Cases)
         {"NaN size", at(0, 0), {nan, 10}, view, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Renderer::isVisible(c.transform, c.size, c.camera), c.visible) << c.what;
+        EXPECT_EQ(Renderer::isVisible(c.transform, c.size, c.camera.viewBox()), c.visible) << c.what;
 }
 
 using RendererTest = testing::WorldTest;
@@ -72,11 +78,11 @@ TEST_F(RendererTest, VerticesAreScaledThenRotatedThenMovedAndIndicesOffsetPerObj
     first->setColor(0.25f, 0.5f, 0.75f, 1);
     const Camera camera = cameraOver(200, 200);
 
-    const BatchList batches = scene->buildBatches();
+    const SpriteBatches batches = scene->buildBatches();
     ASSERT_EQ(batches.size(), 1u);
     // Equal z_index: drawn in spawn order.
-    ASSERT_EQ(scene->getSprites()[batches[0].first].id, first->getId());
-    context->m_Renderer.drawBatch(batches[0], scene->getSprites(), camera);
+    ASSERT_EQ(batches.chunks[batches[0].chunks[0]].sprites[0].id, first->getId());
+    context->m_Renderer.drawBatch(batches[0], batches.chunks, camera.viewBox());
 
     EXPECT_EQ(context->m_Renderer.getBatchIndices(),
               (std::vector<uint32_t>{0, 1, 2, 2, 3, 0, 4, 5, 6, 6, 7, 4}));
@@ -99,20 +105,21 @@ TEST_F(RendererTest, EmptyBatchMakesNoCallAndACulledBatchUploadsAndDrawsNothing)
     auto scene = makeScene(0);
     auto far = spawn(*scene, 5000, 0);
     const Camera camera = cameraOver(200, 200);
-    const BatchList batches = scene->buildBatches();
-    ASSERT_EQ(batches.size(), 1u);
+    ASSERT_EQ(scene->buildBatches().size(), 1u);
 
-    RenderBatch empty;
+    const SpriteBatch empty;
+    const SpriteBatch* emptyList[] = {&empty};
     {
         GLSpy<&glad_glGetError> anyCall;
-        context->m_Renderer.drawScene(BatchList{&empty, 1}, scene->getSprites(), camera);
+        context->m_Renderer.drawScene(SpriteBatches{emptyList, 1, nullptr}, camera.projection, camera.viewBox());
         EXPECT_EQ(anyCall.calls(), 0);
     }
-    {
+    // Twice: once walking the sprite, once passing its chunk over by its box.
+    for (int frame = 0; frame < 2; ++frame) {
         GLSpy<&glad_glUseProgram> binds;
         GLSpy<&glad_glMapBufferRange> uploads;
         GLSpy<&glad_glDrawElementsBaseVertex> draws;
-        context->m_Renderer.drawScene(batches, scene->getSprites(), camera);
+        draw(context->m_Renderer, *scene, camera);
         EXPECT_EQ(binds.calls(), 1);
         EXPECT_EQ(uploads.calls(), 0);
         EXPECT_EQ(draws.calls(), 0);
@@ -122,7 +129,7 @@ TEST_F(RendererTest, EmptyBatchMakesNoCallAndACulledBatchUploadsAndDrawsNothing)
     {
         GLSpy<&glad_glMapBufferRange> uploads;
         GLSpy<&glad_glDrawElementsBaseVertex> draws;
-        context->m_Renderer.drawScene(scene->buildBatches(), scene->getSprites(), camera);
+        draw(context->m_Renderer, *scene, camera);
         EXPECT_EQ(uploads.calls(), 2); // vertices + indices
         EXPECT_EQ(draws.calls(), 1);
     }
@@ -138,7 +145,7 @@ TEST_F(RendererTest, TexturedBatchBindsItsSlotAndSetsTheSampler)
         GLSpy<&glad_glUniform1i> samplers;
         GLSpy<&glad_glUniform4f> colours;
         GLSpy<&glad_glUniformMatrix4fv> matrices;
-        context->m_Renderer.drawScene(scene->buildBatches(), scene->getSprites(), camera);
+        draw(context->m_Renderer, *scene, camera);
         EXPECT_EQ(samplers.calls(), 1); // only the textured batch
         EXPECT_EQ(colours.calls(), 2);
         EXPECT_EQ(matrices.calls(), 2);
@@ -147,31 +154,41 @@ TEST_F(RendererTest, TexturedBatchBindsItsSlotAndSetsTheSampler)
     glGetIntegerv(GL_ACTIVE_TEXTURE, &unit);
     EXPECT_EQ(unit, GL_TEXTURE1);
     GLint sampler = -1;
-    const Shader& shader = context->m_Materials.getShader(context->m_Materials.getMaterial(textured->getId()).shader);
+    const Shader& shader = context->m_Materials.getShader(scene->getSprites().keyOf(textured->getId()).shader);
     glGetUniformiv(shader.getRendererID(), glGetUniformLocation(shader.getRendererID(), "u_Texture"), &sampler);
     EXPECT_EQ(sampler, 1);
 }
 
-TEST_F(RendererTest, MissingMaterialThrows)
+TEST_F(RendererTest, MissingShaderThrows)
 {
     const Camera camera = cameraOver(200, 200);
-    std::vector<Sprite> sprites(1);
-    sprites[0].id = 99; // no material registered under 99
-    const RenderBatch batch{BatchKey{}, 0, 1};
-    EXPECT_THROW(context->m_Renderer.drawScene(BatchList{&batch, 1}, sprites, camera), std::runtime_error);
+    SpriteChunk chunk;
+    chunk.sprites.resize(1);
+    chunk.live = 1;
+    SpriteBatch batch;
+    batch.key.shader = 99; // no shader under 99
+    batch.chunks = {0};
+    batch.records = 1;
+    const SpriteBatch* list[] = {&batch};
+    try {
+        context->m_Renderer.drawScene(SpriteBatches{list, 1, &chunk}, camera.projection, camera.viewBox());
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "[Material Manager] Invalid ShaderHandle provided (99).");
+    }
 }
 
-TEST_F(RendererTest, KilledSpritesAreSkippedUntilTheArrayIsCompacted)
+TEST_F(RendererTest, KilledSpritesAreSkippedUntilTheirChunkIsCompacted)
 {
     auto scene = makeScene(0);
     auto a = spawn(*scene, 0, 0);
     auto b = spawn(*scene, 0, 0);
-    const BatchList batches = scene->buildBatches();
-    ASSERT_EQ(batches.size(), 1u);
-    const RenderBatch batch = batches[0];
     a->kill();
-    // The old batch still spans the tombstone; nothing of it is drawn.
-    context->m_Renderer.drawBatch(batch, scene->getSprites(), cameraOver(200, 200));
+    const SpriteBatches batches = scene->buildBatches();
+    ASSERT_EQ(batches.size(), 1u);
+    // The chunk still holds the tombstone; nothing of it is drawn.
+    ASSERT_EQ(batches[0].records, 2u);
+    context->m_Renderer.drawBatch(batches[0], batches.chunks, cameraOver(200, 200).viewBox());
     EXPECT_EQ(context->m_Renderer.getBatchVertices().size(), 4u);
 }
 
@@ -191,7 +208,7 @@ TEST_F(RendererTest, EachVertexArrayKeepsItsOwnIndexBuffer)
         glBindVertexArray(foreignVao);
         auto scene = makeScene(0);
         auto sprite = spawn(*scene, 0, 0);
-        renderer.drawScene(scene->buildBatches(), scene->getSprites(), cameraOver(200, 200));
+        draw(renderer, *scene, cameraOver(200, 200));
 
         GLint bound = 0;
         glBindVertexArray(foreignVao);

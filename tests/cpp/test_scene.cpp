@@ -12,11 +12,14 @@ namespace {
 
 using SceneTest = testing::WorldTest;
 
-std::vector<uint32_t> idsOf(const Scene& scene, const RenderBatch& batch)
+// The live ids of a batch, in the order it draws them.
+std::vector<uint32_t> idsOf(const SpriteBatches& batches, const SpriteBatch& batch)
 {
     std::vector<uint32_t> ids;
-    for (uint32_t i = batch.first; i < batch.first + batch.count; ++i)
-        ids.push_back(scene.getSprites()[i].id);
+    for (uint32_t chunk : batch.chunks)
+        for (const Sprite& sprite : batches.chunks[chunk].sprites)
+            if (sprite.alive)
+                ids.push_back(sprite.id);
     return ids;
 }
 
@@ -24,8 +27,9 @@ std::vector<uint32_t> idsOf(const Scene& scene, const RenderBatch& batch)
 std::vector<uint32_t> drawOrder(Scene& scene)
 {
     std::vector<uint32_t> ids;
-    for (const RenderBatch& batch : scene.buildBatches())
-        for (uint32_t id : idsOf(scene, batch))
+    const SpriteBatches batches = scene.buildBatches();
+    for (const SpriteBatch* batch : batches)
+        for (uint32_t id : idsOf(batches, *batch))
             ids.push_back(id);
     return ids;
 }
@@ -55,9 +59,8 @@ TEST_F(SceneTest, SpawnedObjectStartsAtItsPositionUnrotatedUnscaledAndTransparen
     EXPECT_EQ(t.scale.y, 1.0f);
     const Color& c = scene->getObjectColor(object->getId());
     EXPECT_EQ(c.r + c.g + c.b + c.a, 0.0f);
-    const MaterialDesc& desc = context->m_Materials.getDesc(object->getId());
-    EXPECT_TRUE(desc.texturePath.empty());
-    EXPECT_EQ(desc.slot, 0);
+    EXPECT_EQ(scene->getSprites().keyOf(object->getId()).texture, MaterialManager::kNoTexture);
+    EXPECT_EQ(scene->getSprites().find(object->getId())->slot, 0);
 }
 
 TEST_F(SceneTest, BatchesGroupByZThenShaderThenTexture)
@@ -73,7 +76,7 @@ TEST_F(SceneTest, BatchesGroupByZThenShaderThenTexture)
 
     // Shader 1 is Texture (built first), shader 2 Basic; texture 1 is the
     // default checkerboard, texture 2 the one loaded for "No".
-    const BatchList batches = scene->buildBatches();
+    const SpriteBatches batches = scene->buildBatches();
     struct Expected {
         int32_t z;
         ShaderHandle shader;
@@ -91,7 +94,7 @@ TEST_F(SceneTest, BatchesGroupByZThenShaderThenTexture)
         EXPECT_EQ(batches[i].key.z_index, expected[i].z) << i;
         EXPECT_EQ(batches[i].key.shader, expected[i].shader) << i;
         EXPECT_EQ(batches[i].key.texture, expected[i].texture) << i;
-        EXPECT_EQ(idsOf(*scene, batches[i]), expected[i].ids) << i; // equal z_index: by id
+        EXPECT_EQ(idsOf(batches, batches[i]), expected[i].ids) << i; // equal z_index: by id
     }
 
     // Built again (as every frame), the result is the same.
@@ -109,10 +112,12 @@ TEST_F(SceneTest, DrawOrderIsZThenIdAndFollowsSpawnsAndKills)
     auto d = spawn(*scene, 0, 0, -2);
     auto e = spawn(*scene, 0, 0, 9);
     EXPECT_EQ(drawOrder(*scene), (std::vector<uint32_t>{b->getId(), d->getId(), a->getId(), e->getId()}));
-    // Each record is still reached through its id after the array moved.
+    // Each record is still reached through its id after others moved.
     a->moveTo(7, 8);
     EXPECT_EQ(scene->getTransform(a->getId()).pos.x, 7.0f);
-    EXPECT_EQ(scene->getSprites()[2].transform.pos.y, 8.0f);
+    std::vector<float> ys;
+    scene->getSprites().forEachInDrawOrder([&](const BatchKey&, const Sprite& sprite) { ys.push_back(sprite.transform.pos.y); });
+    EXPECT_EQ(ys[2], 8.0f);
 }
 
 TEST_F(SceneTest, UseTextureMovesTheObjectToItsNewBatch)
@@ -123,17 +128,23 @@ TEST_F(SceneTest, UseTextureMovesTheObjectToItsNewBatch)
     auto c = spawn(*scene, 0, 0, 0, true);
     ASSERT_EQ(scene->buildBatches().size(), 1u);
     a->useTexture("@embed/Textures/No", 1);
-    const BatchList batches = scene->buildBatches();
+    const SpriteBatches batches = scene->buildBatches();
     ASSERT_EQ(batches.size(), 2u);
-    EXPECT_EQ(idsOf(*scene, batches[0]), (std::vector<uint32_t>{b->getId(), c->getId()}));
-    EXPECT_EQ(idsOf(*scene, batches[1]), (std::vector<uint32_t>{a->getId()}));
+    EXPECT_EQ(idsOf(batches, batches[0]), (std::vector<uint32_t>{b->getId(), c->getId()}));
+    EXPECT_EQ(idsOf(batches, batches[1]), (std::vector<uint32_t>{a->getId()}));
+    // Back again: it rejoins its old batch at its place by id.
+    a->useTexture("@embed/Textures/Default", 3);
+    const SpriteBatches back = scene->buildBatches();
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(idsOf(back, back[0]), (std::vector<uint32_t>{a->getId(), b->getId(), c->getId()}));
+    EXPECT_EQ(scene->getSprites().find(a->getId())->slot, 3);
 }
 
 TEST_F(SceneTest, ChurnKeepsEveryRecordReachableAndReleasesWhatDies)
 {
     // Many rounds of spawning and killing, with survivors spread among them:
-    // every live object must keep its own data, and the dead leave nothing
-    // behind in the shared managers.
+    // every live object must keep its own data, and the dead leave no more
+    // than one tombstone per live record behind.
     auto scene = makeScene(0);
     std::vector<std::shared_ptr<Object>> live;
     for (int round = 0; round < 6; ++round) {
@@ -154,18 +165,21 @@ TEST_F(SceneTest, ChurnKeepsEveryRecordReachableAndReleasesWhatDies)
     for (const auto& object : live) {
         const Transform& t = scene->getTransform(object->getId());
         EXPECT_EQ(object->getPos().x, t.pos.x);
-        EXPECT_NO_THROW(context->m_Materials.getDesc(object->getId()));
+        EXPECT_EQ(scene->getSprites().find(object->getId())->id, object->getId());
     }
-    std::size_t drawn = 0;
-    for (const RenderBatch& batch : scene->buildBatches())
-        drawn += batch.count;
+    std::size_t drawn = 0, records = 0;
+    const SpriteBatches batches = scene->buildBatches();
+    for (const SpriteBatch* batch : batches) {
+        drawn += idsOf(batches, *batch).size();
+        records += batch->records;
+    }
     EXPECT_EQ(drawn, live.size());
     EXPECT_EQ(scene->getSprites().size(), live.size());
+    EXPECT_LE(records, 2 * live.size());
 
     const uint32_t deadId = 2; // killed in the first round
     EXPECT_FALSE(scene->hasObject(deadId));
-    EXPECT_THROW(context->m_Materials.getDesc(deadId), std::runtime_error);
-    EXPECT_THROW(context->m_Meshes.getAsset(deadId), std::runtime_error);
+    EXPECT_EQ(scene->getSprites().find(deadId), nullptr);
 }
 
 TEST_F(SceneTest, FailedSpawnKeepsNothingAndUsesUpItsId)
@@ -174,9 +188,15 @@ TEST_F(SceneTest, FailedSpawnKeepsNothingAndUsesUpItsId)
     EXPECT_THROW(scene->spawnObject(makeQuadAsset(1, 1), makeSpriteMaterial("/no/such/shader", false), {0, 0}, 0),
                  std::runtime_error);
     EXPECT_FALSE(scene->hasObject(1));
-    EXPECT_THROW(context->m_Materials.getDesc(1), std::runtime_error);
-    EXPECT_THROW(context->m_Meshes.getAsset(1), std::runtime_error);
-    EXPECT_EQ(spawn(*scene, 0, 0)->getId(), 2u);
+    EXPECT_EQ(scene->getObjectCount(), 0u);
+    EXPECT_EQ(scene->buildBatches().size(), 0u);
+    // A shape that cannot be drawn: its mesh entry goes again.
+    MeshAsset custom = makeQuadAsset(1, 1);
+    custom.shape = MeshShape::Custom;
+    EXPECT_THROW(scene->spawnObject(custom, makeSpriteMaterial("@embed/Shaders/Basic", false), {0, 0}, 0),
+                 std::runtime_error);
+    EXPECT_EQ(context->m_Meshes.size(), 0u);
+    EXPECT_EQ(spawn(*scene, 0, 0)->getId(), 3u);
 }
 
 TEST_F(SceneTest, KilledObjectReadsDefaultsAndKillingTwiceIsHarmless)
@@ -294,7 +314,7 @@ TEST_F(SceneTest, FollowStopsWhenTheTargetIsGone)
     scene->updateCamera(200, 200, 0.1f);
     const float where = scene->m_Camera.pos.x;
     target->kill();
-    EXPECT_EQ(scene->m_Camera.followTarget, -1);
+    EXPECT_FALSE(scene->m_Camera.following);
     scene->updateCamera(200, 200, 0.1f);
     EXPECT_EQ(scene->m_Camera.pos.x, where);
 
@@ -305,8 +325,41 @@ TEST_F(SceneTest, FollowStopsWhenTheTargetIsGone)
     const glm::mat4 viewBefore = scene->m_Camera.view;
     scene->m_Camera.moveTo(1, 1);
     scene->updateCamera(200, 200, 0.1f);
-    EXPECT_EQ(scene->m_Camera.followTarget, -1);
+    EXPECT_FALSE(scene->m_Camera.following);
     EXPECT_EQ(scene->m_Camera.view, viewBefore); // kept for this one frame
+}
+
+TEST_F(SceneTest, TheLastIdOfTheLastSceneByteCanBeFollowed)
+{
+    // Scene 255's last object has id 0xFFFFFFFF, which once meant "nobody".
+    auto scene = makeScene(255);
+    scene->setNextIndices(Scene::kLastIndex, 1);
+    auto last = spawn(*scene, 100, 0);
+    ASSERT_EQ(last->getId(), 0xFFFFFFFFu);
+    scene->m_Camera.follow(*last);
+    scene->updateCamera(200, 200, 1000.0f);
+    EXPECT_TRUE(scene->m_Camera.following);
+    EXPECT_EQ(scene->m_Camera.pos.x, 100.0f);
+    last->kill();
+    EXPECT_FALSE(scene->m_Camera.following);
+}
+
+TEST_F(SceneTest, ScenesSharingATopByteFollowOnlyTheirOwnObjects)
+{
+    // Scene 256 issues the same ids as scene 0: a camera of one never
+    // follows an object of the other, though the id matches one of its own.
+    auto first = makeScene(0);
+    auto wrapped = makeScene(256);
+    auto mine = spawn(*first, 10, 0);
+    auto theirs = spawn(*wrapped, 50, 0);
+    ASSERT_EQ(mine->getId(), theirs->getId());
+    first->m_Camera.follow(*theirs);
+    first->updateCamera(200, 200, 1000.0f);
+    EXPECT_FALSE(first->m_Camera.following);
+    EXPECT_EQ(first->m_Camera.pos.x, 0.0f);
+    theirs->kill();
+    EXPECT_TRUE(mine->isAlive());
+    EXPECT_EQ(mine->getPos().x, 10.0f);
 }
 
 } // namespace

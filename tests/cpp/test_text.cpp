@@ -273,7 +273,11 @@ TEST_F(TextTest, AnchorsIn800By600Window)
 TEST_F(TextTest, GlyphQuadsAtFactorOneAreTheAtlasBitmapsOnTheBaseline)
 {
     std::vector<TextVertex> quads;
-    ASSERT_EQ(renderer().drawGlyphRun("Hg", 100, 50, renderer().pixelFactor(48), quads), 12u);
+    const Color colour{0.25f, 0.5f, 0.75f, 0.125f};
+    ASSERT_EQ(renderer().drawGlyphRun("Hg", 100, 50, renderer().pixelFactor(48), colour, quads), 12u);
+    // Every corner carries the string's colour.
+    for (const TextVertex& corner : quads)
+        EXPECT_TRUE(corner.r == 0.25f && corner.g == 0.5f && corner.b == 0.75f && corner.a == 0.125f);
     const Glyph& h = glyph('H');
     const Glyph& g = glyph('g');
     // Corners in order: top-left, bottom-right, top-right, top-left, bottom-left, bottom-right.
@@ -295,12 +299,12 @@ TEST_F(TextTest, GlyphQuadsAtFactorOneAreTheAtlasBitmapsOnTheBaseline)
 
     // Skipped bytes neither draw nor move the pen; a space moves it.
     std::vector<TextVertex> plain, noisy, spaced;
-    renderer().drawGlyphRun("AB", 0, 0, 0.5f, plain);
-    renderer().drawGlyphRun("A\n\t\x7F\xC3\xA9" "B", 0, 0, 0.5f, noisy);
+    renderer().drawGlyphRun("AB", 0, 0, 0.5f, colour, plain);
+    renderer().drawGlyphRun("A\n\t\x7F\xC3\xA9" "B", 0, 0, 0.5f, colour, noisy);
     ASSERT_EQ(noisy.size(), plain.size());
     for (std::size_t i = 0; i < plain.size(); ++i)
         EXPECT_EQ(noisy[i].x, plain[i].x);
-    renderer().drawGlyphRun("A B", 0, 0, 0.5f, spaced);
+    renderer().drawGlyphRun("A B", 0, 0, 0.5f, colour, spaced);
     ASSERT_EQ(spaced.size(), 12u); // the space covers no pixel
     EXPECT_EQ(spaced[6].x, plain[6].x + glyph(' ').advance * 0.5f);
 }
@@ -329,14 +333,14 @@ protected:
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     }
 
-    void frame(Scene& scene, const std::vector<ui::text::Text>& uiTexts)
+    void frame(Scene& scene, const std::vector<std::shared_ptr<ui::text::Text>>& uiTexts)
     {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
         scene.updateCamera(200, 200, 0);
-        const std::vector<TextRecord> worldTexts = scene.collectTexts();
-        context->m_Renderer.drawScene(scene.buildBatches(), scene.getSprites(), scene.m_Camera);
-        text->drawTexts(worldTexts, uiTexts, &scene.m_Camera, {kSize, kSize});
+        scene.draw();
+        const glm::mat4 mvp = scene.viewProjection();
+        text->drawTexts(scene.getTextRecords(), uiTexts, &mvp, {kSize, kSize});
     }
 
     static std::array<int, 3> pixel(int x, int y)
@@ -366,7 +370,7 @@ TEST_F(TextDrawTest, TextVertexArrayKeepsItsBuffersAfterSpritesAndDrawsOverThem)
 
     const GLuint vao = text->getVertexArrayID();
     GL_CHECKED(glBindVertexArray(vao));
-    for (GLuint attribute : {0u, 1u}) {
+    for (GLuint attribute : {0u, 1u, 2u}) {
         GLint buffer = -1;
         GL_CHECKED(glGetVertexAttribiv(attribute, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &buffer));
         EXPECT_EQ(static_cast<GLuint>(buffer), text->getVertexBufferID()) << "attribute " << attribute;
@@ -385,30 +389,156 @@ TEST_F(TextDrawTest, TextVertexArrayKeepsItsBuffersAfterSpritesAndDrawsOverThem)
     EXPECT_EQ(pixel(px + 20, py), (std::array<int, 3>{255, 0, 0}));
 }
 
-TEST_F(TextDrawTest, OneUploadPerFrameAndOneDrawCallPerNonEmptyString)
+std::shared_ptr<ui::text::Text> uiText(int32_t id, const std::string& text, types::Vec2 pos, float scale,
+                                       const Color& color, Anchor anchor)
+{
+    return std::make_shared<ui::text::Text>(ui::text::Text{id, text, pos, scale, color, anchor});
+}
+
+TEST_F(TextDrawTest, OneUploadAndTwoDrawCallsPerFrameWhateverTheNumberOfStrings)
 {
     auto scene = makeScene(0);
     const std::string forty(40, 'x');
     for (int i = 0; i < 3; ++i)
         scene->spawnTextObject(0, static_cast<float>(i), forty, 10);
-    scene->spawnTextObject(0, 0, "", 10);   // state only
+    scene->spawnTextObject(0, 0, "", 10);   // nothing at all
     scene->spawnTextObject(0, 0, "\n", 10); // no glyph at all
-    std::vector<ui::text::Text> uiTexts;
+    std::vector<std::shared_ptr<ui::text::Text>> uiTexts;
     for (int i = 0; i < 4; ++i)
-        uiTexts.push_back(ui::text::Text{i, forty + forty, {0, 0}, 12, {1, 1, 1, 1}, Anchor::TopLeft});
+        uiTexts.push_back(uiText(i, forty + forty, {0, 0}, 12, {1, 1, 1, 1}, Anchor::TopLeft));
 
     GLSpy<&glad_glDrawArrays> draws;
     GLSpy<&glad_glBufferSubData> uploads;
+    GLSpy<&glad_glUniformMatrix4fv> matrices;
     frame(*scene, uiTexts);
-    EXPECT_EQ(draws.calls(), 7);
+    EXPECT_EQ(draws.calls(), 2); // the world texts, then the UI texts
     EXPECT_EQ(uploads.calls(), 1);
-    EXPECT_EQ(text->getLastDrawCalls(), 7u);
+    EXPECT_EQ(matrices.calls(), 2);
+    EXPECT_EQ(text->getLastDrawCalls(), 2u);
 
-    // Nothing to draw: no upload, no draw call.
-    auto empty = makeScene(1);
-    frame(*empty, {});
-    EXPECT_EQ(draws.calls(), 7);
-    EXPECT_EQ(uploads.calls(), 1);
+    // World texts only: one draw call.
+    frame(*scene, {});
+    EXPECT_EQ(draws.calls(), 3);
+
+    // Empty strings only (as many as a HUD has): no upload, no draw call,
+    // no state set.
+    auto quiet = makeScene(1);
+    quiet->spawnTextObject(0, 0, "", 10);
+    std::vector<std::shared_ptr<ui::text::Text>> blanks;
+    for (int i = 0; i < 2000; ++i)
+        blanks.push_back(uiText(i, "", {0, 0}, 12, {1, 1, 1, 1}, Anchor::Center));
+    GLSpy<&glad_glUseProgram> binds;
+    frame(*quiet, blanks);
+    EXPECT_EQ(draws.calls(), 3);
+    EXPECT_EQ(uploads.calls(), 2);
+    EXPECT_EQ(binds.calls(), 0);
+}
+
+// The text program as it was when every string was its own draw call with
+// its colour in a uniform: the reference the one-pass drawing must match.
+constexpr char kOneStringAtATimeShader[] = R"(#shader vertex
+#version 330 core
+layout(location = 0) in vec2 position;
+layout(location = 1) in vec2 texCoord;
+uniform mat4 u_MVP;
+out vec2 v_UV;
+void main()
+{
+    gl_Position = u_MVP * vec4(position, 0.0, 1.0);
+    v_UV = texCoord;
+}
+#shader fragment
+#version 330 core
+out vec4 color;
+in vec2 v_UV;
+uniform sampler2D u_TextTexture;
+uniform vec4 u_TextColor;
+void main()
+{
+    float alpha = texture(u_TextTexture, v_UV).r * u_TextColor.a;
+    color = vec4(u_TextColor.rgb, alpha);
+}
+)";
+
+TEST_F(TextDrawTest, OnePassDrawsTheSamePixelsAsOneDrawCallPerString)
+{
+    // Overlapping, half-transparent strings of several colours, world and
+    // UI, so that the order in which they blend shows in the pixels.
+    auto scene = makeScene(0);
+    scene->spawnTextObject(-90, -10, "Overlap", 40)->setColor(1, 0.2f, 0.1f, 0.6f);
+    scene->spawnTextObject(-80, -20, "Overlap", 40)->setColor(0.1f, 0.9f, 0.3f, 0.5f);
+    scene->spawnTextObject(-100, 30, "Wg|", 70)->setColor(0.3f, 0.3f, 1, 1);
+    scene->spawnTextObject(-60, 40, "tail", 25)->setColor(1, 1, 0, 0.35f);
+    std::vector<std::shared_ptr<ui::text::Text>> uiTexts = {
+        uiText(0, "UI top", {4, 4}, 20, {1, 1, 1, 0.7f}, Anchor::TopLeft),
+        uiText(1, "UI top", {8, 10}, 20, {0.9f, 0.1f, 0.9f, 0.5f}, Anchor::TopLeft),
+        uiText(2, "mid", {0, 0}, 30, {0, 1, 1, 0.8f}, Anchor::Center),
+        uiText(3, "corner", {2, 2}, 14, {1, 0.5f, 0, 1}, Anchor::BottomRight),
+    };
+    auto sprite = spawn(*scene, 0, 0, 0, false, 60, 60);
+    sprite->setColor(0.2f, 0.2f, 0.2f, 1);
+
+    const auto readAll = [] {
+        std::vector<uint8_t> pixels(kSize * kSize * 4);
+        glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    };
+    frame(*scene, uiTexts);
+    const std::vector<uint8_t> onePass = readAll();
+
+    // The reference: the sprites as before, then string after string, each
+    // with its colour in the uniform, uploaded and drawn on its own.
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    scene->draw();
+    const std::vector<uint8_t> spritesOnly = readAll();
+    const std::string path = ::testing::TempDir() + "one_string_at_a_time.shader";
+    std::ofstream(path, std::ios::binary) << kOneStringAtATimeShader;
+    Shader reference(path);
+    ASSERT_TRUE(reference.isLinked());
+    GLuint vao = 0, vbo = 0;
+    glGenVertexArrays(1, &vao);
+    glBindVertexArray(vao);
+    glGenBuffers(1, &vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(TextVertex), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(TextVertex), reinterpret_cast<void*>(8));
+    const auto drawString = [&](const std::string& string, float x, float y, float scale, const Color& c,
+                                const glm::mat4& mvp) {
+        std::vector<TextVertex> quads;
+        text->drawGlyphRun(string, x, y, text->pixelFactor(scale), c, quads);
+        reference.bind();
+        reference.setUniform4f("u_TextColor", c.r, c.g, c.b, c.a);
+        reference.setUniformMat4f("u_MVP", mvp);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, text->getFont().textureID);
+        reference.setUniform1i("u_TextTexture", 0);
+        glBindVertexArray(vao);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quads.size() * sizeof(TextVertex)), quads.data(),
+                     GL_STREAM_DRAW);
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(quads.size()));
+    };
+    for (const TextRecord& record : scene->getTextRecords())
+        drawString(record.text, record.x, record.y, record.scale, record.color, scene->viewProjection());
+    const glm::mat4 uiMvp = glm::ortho(0.0f, float(kSize), 0.0f, float(kSize), -1.0f, 1.0f);
+    for (const auto& t : uiTexts) {
+        const types::Vec2 pen = text->anchorPosition(t->position, {kSize, kSize}, t->anchor, t->text, t->scale);
+        drawString(t->text, pen.x, pen.y, t->scale, t->color, uiMvp);
+    }
+    const std::vector<uint8_t> oneByOne = readAll();
+    glDeleteBuffers(1, &vbo);
+    glDeleteVertexArrays(1, &vao);
+
+    // The texts covered many pixels, and the two ways agree to the bit.
+    std::size_t covered = 0, differing = 0;
+    for (std::size_t i = 0; i < onePass.size(); ++i) {
+        covered += onePass[i] != spritesOnly[i] ? 1 : 0;
+        differing += onePass[i] != oneByOne[i] ? 1 : 0;
+    }
+    EXPECT_GT(covered, 1000u);
+    EXPECT_EQ(differing, 0u);
 }
 
 TEST(UIManagerIds, LayerInTheTopByteCounterFromZeroRestartedByClear)
@@ -427,14 +557,12 @@ TEST(UIManagerIds, LayerInTheTopByteCounterFromZeroRestartedByClear)
     EXPECT_EQ(kept->color.r + kept->color.g + kept->color.b, 0.0f);
     first.removeText(*kept);
     first.removeText(*kept); // harmless
-    std::vector<ui::text::Text> list{ui::text::Text{}};
-    first.collectTexts(list);
-    EXPECT_EQ(list.size(), 2u);
+    ASSERT_EQ(first.getTexts().size(), 2u);
+    EXPECT_EQ(first.getTexts()[1]->text, "b"); // the others keep their order
     EXPECT_EQ(kept->text, "kept"); // still valid for its holder
 
     first.clear();
-    first.collectTexts(list);
-    EXPECT_TRUE(list.empty());
+    EXPECT_TRUE(first.getTexts().empty());
     EXPECT_EQ(first.addText(0, 0, "again", 10, Anchor::TopLeft)->id, 0);
 }
 

@@ -220,22 +220,22 @@ void Application::render()
     float viewWidth = 0.0f;
     float viewHeight = 0.0f;
     const bool visible = computeViewSize(m_WinWidth, m_WinHeight, viewWidth, viewHeight);
-    std::vector<TextRecord> worldTexts;
+    glm::mat4 worldMvp(1.0f);
     if (m_ActiveScene && visible) {
         Scene& scene = *m_ActiveScene;
         scene.updateCamera(viewWidth, viewHeight, static_cast<float>(m_DeltaTime));
-        const BatchList batches = scene.buildBatches();
-        worldTexts = scene.collectTexts();
-        m_Context->m_Renderer.drawScene(batches, scene.getSprites(), scene.m_Camera);
+        scene.draw();
+        worldMvp = scene.viewProjection();
     }
 
-    // Texts go over the scene: world texts, then the active layer's.
-    std::vector<ui::text::Text> uiTexts;
-    if (m_ActiveUI)
-        m_ActiveUI->collectTexts(uiTexts);
+    // Texts go over the scene: world texts, then the active layer's, both
+    // read where they are kept.
     if (visible) {
-        const Camera* camera = m_ActiveScene ? &m_ActiveScene->m_Camera : nullptr;
-        m_TextRenderer->drawTexts(worldTexts, uiTexts, camera,
+        static const std::vector<TextRecord> s_NoWorldTexts;
+        static const std::vector<std::shared_ptr<ui::text::Text>> s_NoUiTexts;
+        const std::vector<TextRecord>& worldTexts = m_ActiveScene ? m_ActiveScene->getTextRecords() : s_NoWorldTexts;
+        const auto& uiTexts = m_ActiveUI ? m_ActiveUI->getTexts() : s_NoUiTexts;
+        m_TextRenderer->drawTexts(worldTexts, uiTexts, m_ActiveScene ? &worldMvp : nullptr,
                                   {static_cast<float>(m_WinWidth), static_cast<float>(m_WinHeight)});
     }
 

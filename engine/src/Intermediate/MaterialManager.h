@@ -1,17 +1,18 @@
 // ---------------------------------------------------------------------------
 // Velmora :: Intermediate :: MaterialManager
 //
-// Per object: the material description (shader, texture, texture unit) and
-// the material built from it, under the object's id (the MaterialHandle).
-// Owns every Shader and Texture of the world, one per distinct path.
-//
-// There is one entry per live sprite, so an entry is small: its paths are
-// interned in a pool shared by all entries and counted by their users.
+// Owns every Shader and Texture of the world, one per distinct path, loaded
+// on first use and kept until clear(): a texture a game stops using and
+// uses again is not read from disk again. Handles count from 1 and are
+// never reused; texture 0 is the empty texture ("@embed/Textures/No") that
+// every untextured material refers to. A sprite's material (its shader and
+// texture handles, and its texture unit) lives in the sprite's own record.
 // ---------------------------------------------------------------------------
 #pragma once
 
 #include "GL-Core/Shader.h"
 #include "GL-Core/Texture.h"
+#include "Types/DrawData.h"
 
 #include <cstdint>
 #include <memory>
@@ -22,8 +23,6 @@
 namespace velmora {
 
 using MaterialHandle = uint32_t;
-using ShaderHandle = uint32_t;
-using TextureHandle = uint32_t;
 
 struct MaterialDesc {
     std::string shaderPath;
@@ -49,65 +48,41 @@ public:
 
     void loadNoTexture();
 
-    MaterialHandle registerDesc(const MaterialDesc& desc, uint32_t id);
-    MaterialDesc getDesc(MaterialHandle handle) const;
-    bool hasTexture(MaterialHandle handle) const { return entryOf(handle).hasTexture; }
-    int32_t getSlot(MaterialHandle handle) const { return entryOf(handle).slot; }
-    // Changes the texture path and unit of a description; build the material
-    // again for it to take effect.
+    // What a description resolves to: its shader, and its texture when it
+    // has one (an empty path is the empty texture's image, under a handle of
+    // its own), else texture 0. Throws the shader's error for a shader file
+    // that cannot be read; a texture that cannot be read is an empty one.
+    Material buildMaterial(const MaterialDesc& desc);
+    ShaderHandle loadShader(const std::string& path);
+    TextureHandle loadTexture(const std::string& path);
     // Throws when the slot is negative or beyond the context's texture units.
-    void setTexture(MaterialHandle handle, const std::string& texturePath, int32_t slot);
-    void buildMaterial(MaterialHandle handle);
+    void checkSlot(int32_t slot);
+    // Shaders and textures are OpenGL objects: without a live context
+    // (before init, after quit) or on another thread, making or using one
+    // throws.
+    static void requireLiveContext();
 
-    const Material& getMaterial(MaterialHandle handle) const;
     Shader& getShader(ShaderHandle handle) const;
     Texture& getTexture(TextureHandle handle) const;
+    std::size_t getShaderCount() const { return m_ShaderByPath.size(); }
+    std::size_t getTextureCount() const { return m_TextureByPath.size(); }
 
-    bool contains(MaterialHandle handle) const { return m_Entries.count(handle) != 0; }
-    // Forgets the description and material of a handle (an object that
-    // died); its shader and texture stay, shared by path.
-    void remove(MaterialHandle handle);
     // Drops everything (releasing the OpenGL names) and starts over with a
     // freshly loaded empty texture.
     void clear();
 
     static constexpr TextureHandle kNoTexture = 0;
 
-    // How many distinct path strings are held (tests, leaks).
-    std::size_t getPathCount() const { return m_PathIds.size(); }
-
 private:
-    struct Entry {
-        uint32_t shaderPath = 0;   // in m_Paths
-        uint32_t texturePath = 0;  // in m_Paths
-        int32_t slot = 0;
-        bool hasTexture = false;
-        bool built = false;
-        Material material;
-    };
-    struct Path {
-        std::string text;
-        uint32_t users = 0;
-    };
-
-    const Entry& entryOf(MaterialHandle handle) const;
-    Entry& entryOf(MaterialHandle handle);
-    uint32_t acquirePath(const std::string& text);
     // GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, asked once; 0 without a context.
     int32_t textureUnits();
-    void releasePath(uint32_t path);
 
-    std::unordered_map<MaterialHandle, Entry> m_Entries;
-    std::vector<Path> m_Paths;
-    std::vector<uint32_t> m_FreePaths;
-    std::unordered_map<std::string, uint32_t> m_PathIds;
-    std::unordered_map<TextureHandle, std::unique_ptr<Texture>> m_Textures;
-    std::unordered_map<std::string, TextureHandle> m_TextureByPath;
-    std::unordered_map<ShaderHandle, std::unique_ptr<Shader>> m_Shaders;
+    // Indexed by handle. A shader whose file could not be read keeps its
+    // number, with no shader behind it.
+    std::vector<std::unique_ptr<Shader>> m_Shaders;
+    std::vector<std::unique_ptr<Texture>> m_Textures;
     std::unordered_map<std::string, ShaderHandle> m_ShaderByPath;
-    uint32_t m_NextTexture = 1;
-    uint32_t m_NextShader = 1;
-    uint32_t m_NoTexture = kNoTexture;
+    std::unordered_map<std::string, TextureHandle> m_TextureByPath;
     int32_t m_TextureUnits = 0;
 };
 

@@ -1,16 +1,14 @@
 // ---------------------------------------------------------------------------
 // Velmora :: Intermediate :: MeshManager
 //
-// Per object: the mesh description handed in at spawn and the mesh built
-// from it, both under the object's id (the MeshHandle).
-//
-// Storage is compact because there is one entry per live sprite: an entry
-// keeps the size and shape, and refers to its layout and index list in a
-// small pool of distinct lists (every sprite shares the same two). Assets
-// and meshes are handed out as values rebuilt from that.
+// The meshes of sprites whose shape is not the unit quad, each under its
+// object's id (the MeshHandle): the description handed in at spawn and the
+// mesh built from it. A quad needs no entry: its corners follow from its
+// half extents, which the sprite record keeps.
 // ---------------------------------------------------------------------------
 #pragma once
 
+#include "Types/DrawData.h"
 #include "Types/Vec2.h"
 
 #include <cstdint>
@@ -20,8 +18,6 @@
 namespace velmora {
 
 using MeshHandle = uint32_t;
-
-enum class MeshShape : uint32_t { Quad = 0, Triangle = 1, Custom = 2 };
 
 struct AttributeDesc {
     uint8_t type = 0; // 0: 32-bit float, the only kind in use
@@ -54,42 +50,20 @@ struct Mesh {
 class MeshManager {
 public:
     MeshHandle registerAsset(const MeshAsset& asset, uint32_t id);
+    // Throws for a shape the engine cannot draw (Custom); the asset stays.
     void buildMesh(MeshHandle handle);
-    MeshAsset getAsset(MeshHandle handle) const;
-    Mesh getMesh(MeshHandle handle) const;
-    bool contains(MeshHandle handle) const { return m_Entries.count(handle) != 0; }
+    const MeshAsset& getAsset(MeshHandle handle) const;
+    const Mesh& getMesh(MeshHandle handle) const;
+    bool contains(MeshHandle handle) const { return m_Assets.count(handle) != 0; }
     // Forgets the asset and mesh of a handle (an object that died).
-    void remove(MeshHandle handle);
+    void remove(MeshHandle handle) noexcept;
     void clear();
 
-    // How many distinct layout and index lists are held (tests, leaks).
-    std::size_t getGeometryCount() const { return m_Geometries.size() - m_FreeGeometries.size(); }
+    std::size_t size() const { return m_Assets.size(); }
 
 private:
-    struct Geometry {
-        std::vector<AttributeDesc> layout;
-        std::vector<uint32_t> indices;
-        uint32_t users = 0;
-    };
-    struct Shape {
-        types::Vec2 size;
-        MeshShape shape = MeshShape::Quad;
-        uint32_t geometry = 0;
-    };
-    struct Entry {
-        Shape asset;
-        Shape mesh;
-        bool built = false;
-    };
-
-    uint32_t acquireGeometry(const std::vector<AttributeDesc>& layout, const std::vector<uint32_t>& indices);
-    void acquireGeometry(uint32_t geometry) { ++m_Geometries[geometry].users; }
-    void releaseGeometry(uint32_t geometry);
-    void releaseEntry(const Entry& entry);
-
-    std::unordered_map<MeshHandle, Entry> m_Entries;
-    std::vector<Geometry> m_Geometries;
-    std::vector<uint32_t> m_FreeGeometries;
+    std::unordered_map<MeshHandle, MeshAsset> m_Assets;
+    std::unordered_map<MeshHandle, Mesh> m_Meshes;
 };
 
 } // namespace velmora

@@ -29,41 +29,47 @@ IndexBuffer makeIndexBufferFor(const VertexArray& va)
     return IndexBuffer(nullptr, 0, GL_DYNAMIC_DRAW);
 }
 
-// The culling rectangle: the camera's band shrunk by the zoom.
-struct ViewBox {
-    float left, right, bottom, top;
-
-    static ViewBox of(const Camera& camera)
-    {
-        const float halfW = (camera.right - camera.left) * 0.5f / camera.zoomFactor;
-        const float halfH = (camera.top - camera.bottom) * 0.5f / camera.zoomFactor;
-        return ViewBox{camera.pos.x - halfW, camera.pos.x + halfW, camera.pos.y - halfH, camera.pos.y + halfH};
-    }
-};
-
-// The rotated box of the scaled half extents against the view; touching
-// counts. A NaN anywhere in the corners makes the object invisible. Inline,
-// branch-free apart from the result: it runs once per sprite per frame.
-inline bool boxIsVisible(const Transform& t, types::Vec2 size, const ViewBox& view, Turn turn)
+// The rotated box of a sprite's scaled half extents, as its extremes; `nan`
+// when a corner is not a number (such a sprite is never visible). Inline
+// and branch-free: it runs once per sprite per frame.
+inline Bounds spriteBox(const Transform& t, types::Vec2 size, Turn turn, bool& nan)
 {
     const float hx = std::fabs(t.scale.x * size.x);
     const float hy = std::fabs(t.scale.y * size.y);
     const float cornersX[4] = {hx, -hx, -hx, hx};
     const float cornersY[4] = {hy, hy, -hy, -hy};
-    float minX = cornersX[0] * turn.cosA - cornersY[0] * turn.sinA + t.pos.x;
-    float minY = cornersX[0] * turn.sinA + cornersY[0] * turn.cosA + t.pos.y;
-    float maxX = minX, maxY = minY;
-    bool nan = minX != minX || minY != minY;
+    Bounds box;
+    box.minX = cornersX[0] * turn.cosA - cornersY[0] * turn.sinA + t.pos.x;
+    box.minY = cornersX[0] * turn.sinA + cornersY[0] * turn.cosA + t.pos.y;
+    box.maxX = box.minX;
+    box.maxY = box.minY;
+    nan = box.minX != box.minX || box.minY != box.minY;
     for (int i = 1; i < 4; ++i) {
         const float x = cornersX[i] * turn.cosA - cornersY[i] * turn.sinA + t.pos.x;
         const float y = cornersX[i] * turn.sinA + cornersY[i] * turn.cosA + t.pos.y;
         nan |= x != x || y != y;
-        minX = x < minX ? x : minX;
-        maxX = x > maxX ? x : maxX;
-        minY = y < minY ? y : minY;
-        maxY = y > maxY ? y : maxY;
+        box.minX = x < box.minX ? x : box.minX;
+        box.maxX = x > box.maxX ? x : box.maxX;
+        box.minY = y < box.minY ? y : box.minY;
+        box.maxY = y > box.maxY ? y : box.maxY;
     }
-    return !nan && maxX >= view.left && minX <= view.right && maxY >= view.bottom && minY <= view.top;
+    return box;
+}
+
+// Touching counts as inside.
+inline bool overlapsView(const Bounds& box, const ViewBox& view)
+{
+    return box.maxX >= view.left && box.minX <= view.right && box.maxY >= view.bottom && box.minY <= view.top;
+}
+
+// Whether a chunk's known box proves every sprite in it invisible: each
+// sprite's box lies inside the chunk's, so one outside the view on some side
+// means all are. (A comparison with NaN proves nothing.)
+inline bool chunkOutside(const SpriteChunk& chunk, const ViewBox& view)
+{
+    const Bounds& b = chunk.bounds;
+    return chunk.boundsKnown
+           && (b.maxX < view.left || b.minX > view.right || b.maxY < view.bottom || b.minY > view.top);
 }
 
 } // namespace
@@ -84,35 +90,37 @@ void Renderer::clear()
     GL_CHECKED(glClear(GL_COLOR_BUFFER_BIT));
 }
 
-void Renderer::drawScene(const BatchList& batches, const std::vector<Sprite>& sprites, const Camera& camera)
+void Renderer::drawScene(const SpriteBatches& batches, const glm::mat4& mvp, const ViewBox& view)
 {
-    const glm::mat4 mvp = camera.projection * camera.view;
-    for (const RenderBatch& batch : batches) {
-        // The first live item stands for the whole batch.
+    for (const SpriteBatch* batch : batches) {
+        // The first live sprite stands for the whole batch (its texture
+        // unit); a chunk always holds at least one.
+        if (batch->chunks.empty())
+            continue;
         const Sprite* first = nullptr;
-        for (uint32_t i = batch.first; i < batch.first + batch.count && !first; ++i)
-            if (sprites[i].alive)
-                first = &sprites[i];
+        for (const Sprite& sprite : batches.chunks[batch->chunks.front()].sprites) {
+            if (sprite.alive) {
+                first = &sprite;
+                break;
+            }
+        }
         if (!first)
             continue;
-        const Material& material = m_Materials.getMaterial(first->id);
-        const bool hasTexture = m_Materials.hasTexture(first->id);
-        const int32_t slot = m_Materials.getSlot(first->id);
-        Shader& shader = m_Materials.getShader(material.shader);
+        Shader& shader = m_Materials.getShader(batch->key.shader);
         // A program that failed to build was reported once; its objects are
         // left out rather than drawn with garbage and an error every frame.
         if (!shader.isLinked())
             continue;
 
         shader.bind();
-        if (hasTexture) {
-            m_Materials.getTexture(material.texture).bind(static_cast<uint32_t>(slot));
-            shader.setUniform1i("u_Texture", slot);
+        if (batch->key.texture != MaterialManager::kNoTexture) {
+            m_Materials.getTexture(batch->key.texture).bind(first->slot);
+            shader.setUniform1i("u_Texture", first->slot);
         }
         shader.setUniformMat4f("u_MVP", mvp);
         // Per-object colour travels in the vertices.
         shader.setUniform4f("u_Color", 1.0f, 1.0f, 1.0f, 1.0f);
-        drawBatch(batch, sprites, camera);
+        drawBatch(*batch, batches.chunks, view);
     }
 }
 
@@ -126,70 +134,32 @@ void Renderer::reserveStaging(std::size_t vertices, std::size_t indices)
         m_BatchIndices.resize(std::max(needIndices, m_BatchIndices.size() * 2));
 }
 
-void Renderer::drawBatch(const RenderBatch& batch, const std::vector<Sprite>& sprites, const Camera& camera)
+void Renderer::drawBatch(const SpriteBatch& batch, SpriteChunk* chunks, const ViewBox& view)
 {
     m_VertexCount = 0;
     m_IndexCount = 0;
-    const ViewBox view = ViewBox::of(camera);
-    const Sprite* const begin = sprites.data() + batch.first;
-    const Sprite* const end = begin + batch.count;
+
+    // Room for every sprite of the chunks that may show: a chunk whose box
+    // is known to lie outside the view is passed over whole.
+    std::size_t room = 0;
+    for (uint32_t chunk : batch.chunks)
+        if (!chunkOutside(chunks[chunk], view))
+            room += chunks[chunk].sprites.size();
+    if (room == 0)
+        return;
 
     // Quads (four vertices, six indices) are written straight into the
     // mapped buffers, mapped at the first visible one with room for all. A
     // batch with other meshes is built in the staging arrays and copied in.
-    bool staged = !batch.quadsOnly;
+    bool staged = batch.nonQuads > 0;
     bool mapped = false;
     BatchVertex* vertices = nullptr;
     uint32_t* indices = nullptr;
     if (staged)
-        reserveStaging(std::size_t{batch.count} * 4, std::size_t{batch.count} * 6);
-
-    for (const Sprite* sprite = begin; sprite != end; ++sprite) {
-        if (!sprite->alive)
-            continue;
-        const Transform& t = sprite->transform;
-        if (!boxIsVisible(t, sprite->size, view, sprite->turn))
-            continue;
-        // translate * rotate * scale, applied as a 2D affine map: the vertex
-        // is scaled, then rotated, then moved.
-        const float m00 = sprite->turn.cosA * t.scale.x, m01 = sprite->turn.sinA * t.scale.x;
-        const float m10 = -sprite->turn.sinA * t.scale.y, m11 = sprite->turn.cosA * t.scale.y;
-        if (sprite->shape != MeshShape::Quad) {
-            if (staged) {
-                appendMesh(*sprite, m00, m01, m10, m11);
-                vertices = nullptr; // the staging may have moved
-            }
-            continue;
-        }
-        if (!vertices) {
-            if (!staged && !mapped) {
-                mapped = mapStream(std::size_t{batch.count} * 4, std::size_t{batch.count} * 6, vertices, indices);
-                if (!mapped) {
-                    staged = true;
-                    reserveStaging(std::size_t{batch.count} * 4, std::size_t{batch.count} * 6);
-                }
-            }
-            if (staged) {
-                vertices = m_BatchVertices.data();
-                indices = m_BatchIndices.data();
-            }
-        }
-
-        const Color& c = sprite->color;
-        const uint32_t base = static_cast<uint32_t>(m_VertexCount);
-        BatchVertex* out = vertices + m_VertexCount;
-        for (int k = 0; k < 4; ++k) {
-            const float x = kQuadX[k] * sprite->size.x;
-            const float y = kQuadY[k] * sprite->size.y;
-            out[k] = BatchVertex{m00 * x + m10 * y + t.pos.x, m01 * x + m11 * y + t.pos.y, kQuadU[k], kQuadV[k],
-                                 c.r, c.g, c.b, c.a};
-        }
-        uint32_t* outIndices = indices + m_IndexCount;
-        for (int k = 0; k < 6; ++k)
-            outIndices[k] = base + kQuadIndices[k];
-        m_VertexCount += 4;
-        m_IndexCount += 6;
-    }
+        reserveStaging(room * 4, room * 6);
+    for (uint32_t chunk : batch.chunks)
+        if (!chunkOutside(chunks[chunk], view))
+            drawChunk(chunks[chunk], view, staged, mapped, room, vertices, indices);
 
     if (staged && m_VertexCount > 0 && m_IndexCount > 0) {
         mapped = mapStream(m_VertexCount, m_IndexCount, vertices, indices);
@@ -213,6 +183,71 @@ void Renderer::drawBatch(const RenderBatch& batch, const std::vector<Sprite>& sp
     }
     m_VertexCursor = m_VertexFirst + m_VertexCount;
     m_IndexCursor = m_IndexFirst + m_IndexCount;
+}
+
+void Renderer::drawChunk(SpriteChunk& chunk, const ViewBox& view, bool& staged, bool& mapped, std::size_t room,
+                         BatchVertex*& vertices, uint32_t*& indices)
+{
+    const bool measure = !chunk.boundsKnown;
+    Bounds all;
+    for (const Sprite& sprite : chunk.sprites) {
+        if (!sprite.alive)
+            continue;
+        const Transform& t = sprite.transform;
+        bool nan = false;
+        const Bounds box = spriteBox(t, sprite.size, sprite.turn, nan);
+        if (measure && !nan) {
+            all.minX = box.minX < all.minX ? box.minX : all.minX;
+            all.minY = box.minY < all.minY ? box.minY : all.minY;
+            all.maxX = box.maxX > all.maxX ? box.maxX : all.maxX;
+            all.maxY = box.maxY > all.maxY ? box.maxY : all.maxY;
+        }
+        if (nan || !overlapsView(box, view))
+            continue;
+        // translate * rotate * scale, applied as a 2D affine map: the vertex
+        // is scaled, then rotated, then moved.
+        const float m00 = sprite.turn.cosA * t.scale.x, m01 = sprite.turn.sinA * t.scale.x;
+        const float m10 = -sprite.turn.sinA * t.scale.y, m11 = sprite.turn.cosA * t.scale.y;
+        if (sprite.shape != MeshShape::Quad) {
+            if (staged) {
+                appendMesh(sprite, m00, m01, m10, m11);
+                vertices = nullptr; // the staging may have moved
+            }
+            continue;
+        }
+        if (!vertices) {
+            if (!staged && !mapped) {
+                mapped = mapStream(room * 4, room * 6, vertices, indices);
+                if (!mapped) {
+                    staged = true;
+                    reserveStaging(room * 4, room * 6);
+                }
+            }
+            if (staged) {
+                vertices = m_BatchVertices.data();
+                indices = m_BatchIndices.data();
+            }
+        }
+
+        const Color& c = sprite.color;
+        const uint32_t base = static_cast<uint32_t>(m_VertexCount);
+        BatchVertex* out = vertices + m_VertexCount;
+        for (int k = 0; k < 4; ++k) {
+            const float x = kQuadX[k] * sprite.size.x;
+            const float y = kQuadY[k] * sprite.size.y;
+            out[k] = BatchVertex{m00 * x + m10 * y + t.pos.x, m01 * x + m11 * y + t.pos.y, kQuadU[k], kQuadV[k],
+                                 c.r, c.g, c.b, c.a};
+        }
+        uint32_t* outIndices = indices + m_IndexCount;
+        for (int k = 0; k < 6; ++k)
+            outIndices[k] = base + kQuadIndices[k];
+        m_VertexCount += 4;
+        m_IndexCount += 6;
+    }
+    if (measure) {
+        chunk.bounds = all;
+        chunk.boundsKnown = true;
+    }
 }
 
 bool Renderer::mapStream(std::size_t vertexCount, std::size_t indexCount, BatchVertex*& vertices, uint32_t*& indices)
@@ -293,14 +328,11 @@ std::vector<uint32_t> Renderer::getBatchIndices() const
     return indices;
 }
 
-bool Renderer::isVisible(const Transform& t, types::Vec2 size, const Camera& camera)
+bool Renderer::isVisible(const Transform& t, types::Vec2 size, const ViewBox& view)
 {
-    return isVisible(t, size, camera, Turn::of(t.rot));
-}
-
-bool Renderer::isVisible(const Transform& t, types::Vec2 size, const Camera& camera, Turn turn)
-{
-    return boxIsVisible(t, size, ViewBox::of(camera), turn);
+    bool nan = false;
+    const Bounds box = spriteBox(t, size, Turn::of(t.rot), nan);
+    return !nan && overlapsView(box, view);
 }
 
 void Renderer::shutdown()

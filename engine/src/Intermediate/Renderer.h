@@ -3,7 +3,8 @@
 //
 // Draws a scene's batches: per batch one shader, one texture, the
 // CPU-transformed vertices and indices and one indexed draw call. Objects
-// outside the camera's view are skipped before any vertex is written.
+// outside the view are skipped before any vertex is written, and a chunk
+// whose box lies outside it is passed over whole.
 // Quads are written straight into the mapped vertex and index buffers, which
 // are filled as streams (see mapStream); other meshes are built in staging
 // arrays that only ever grow and copied in.
@@ -15,8 +16,9 @@
 #include "GL-Core/VertexBuffer.h"
 #include "Intermediate/MaterialManager.h"
 #include "Intermediate/MeshManager.h"
-#include "World/Camera.h"
-#include "World/Records.h"
+#include "Types/DrawData.h"
+
+#include <glm/mat4x4.hpp>
 
 #include <cstdint>
 #include <vector>
@@ -40,13 +42,14 @@ public:
     Renderer& operator=(const Renderer&) = delete;
 
     static void clear();
-    // `sprites` is the scene's array the batches index into.
-    void drawScene(const BatchList& batches, const std::vector<Sprite>& sprites, const Camera& camera);
-    void drawBatch(const RenderBatch& batch, const std::vector<Sprite>& sprites, const Camera& camera);
-    // The rotated box of the half extents, scaled, against the camera's view
+    // Draws the batches in order through `mvp` (the camera's projection x
+    // view), leaving out what lies outside `view`. Measures the boxes of the
+    // chunks whose box is unknown on the way.
+    void drawScene(const SpriteBatches& batches, const glm::mat4& mvp, const ViewBox& view);
+    void drawBatch(const SpriteBatch& batch, SpriteChunk* chunks, const ViewBox& view);
+    // The rotated box of the half extents, scaled, against the view
     // (touching counts; NaN never does).
-    static bool isVisible(const Transform& transform, types::Vec2 size, const Camera& camera);
-    static bool isVisible(const Transform& transform, types::Vec2 size, const Camera& camera, Turn turn);
+    static bool isVisible(const Transform& transform, types::Vec2 size, const ViewBox& view);
     void shutdown();
 
     // What the latest drawBatch uploaded (empty when everything was culled).
@@ -61,6 +64,10 @@ private:
     void reserveStaging(std::size_t vertices, std::size_t indices);
     // Objects whose mesh is not a quad: their vertices come from the mesh.
     void appendMesh(const Sprite& sprite, float m00, float m01, float m10, float m11);
+    // Writes the visible sprites of one chunk; measures its box on the way
+    // when it is unknown.
+    void drawChunk(SpriteChunk& chunk, const ViewBox& view, bool& staged, bool& mapped, std::size_t room,
+                   BatchVertex*& vertices, uint32_t*& indices);
     // Maps room for the counts at the buffers' cursors (starting over in
     // fresh storage when they do not fit); false, with nothing mapped, when
     // the driver refuses or the sizes are beyond OpenGL.

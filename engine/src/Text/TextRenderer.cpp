@@ -5,7 +5,6 @@
 
 #include "GL-Core/EmbeddedAssets.h"
 #include "GL-Core/GLCheck.h"
-#include "World/Camera.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -48,17 +47,20 @@ TextRenderer::TextRenderer(const std::string& fontPath, int32_t pixelSize) : m_S
     // The vertex array is bound before any buffer is touched, so no other
     // array's bindings change. The buffer starts at one quad and grows to
     // the largest frame.
-    m_VboCapacity = sizeof(float) * 6 * 4;
+    m_VboCapacity = sizeof(TextVertex) * 6;
     GL_CHECKED(glGenVertexArrays(1, &m_Vao));
     GL_CHECKED(glGenBuffers(1, &m_Vbo));
     GL_CHECKED(glBindVertexArray(m_Vao));
     GL_CHECKED(glBindBuffer(GL_ARRAY_BUFFER, m_Vbo));
-    GL_CHECKED(glBufferData(GL_ARRAY_BUFFER, sizeof(float) * 6 * 4, nullptr, GL_DYNAMIC_DRAW));
+    GL_CHECKED(glBufferData(GL_ARRAY_BUFFER, sizeof(TextVertex) * 6, nullptr, GL_DYNAMIC_DRAW));
     GL_CHECKED(glEnableVertexAttribArray(0));
-    GL_CHECKED(glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(float) * 4, static_cast<void*>(nullptr)));
+    GL_CHECKED(glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(TextVertex), static_cast<void*>(nullptr)));
     GL_CHECKED(glEnableVertexAttribArray(1));
-    GL_CHECKED(glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(float) * 4,
+    GL_CHECKED(glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(TextVertex),
                                      reinterpret_cast<void*>(sizeof(float) * 2)));
+    GL_CHECKED(glEnableVertexAttribArray(2));
+    GL_CHECKED(glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(TextVertex),
+                                     reinterpret_cast<void*>(sizeof(float) * 4)));
 }
 
 TextRenderer::~TextRenderer()
@@ -110,66 +112,78 @@ types::Vec2 TextRenderer::anchorPosition(types::Vec2 position, types::Vec2 windo
 }
 
 std::size_t TextRenderer::drawGlyphRun(const std::string& text, float x, float y, float factor,
-                                       std::vector<TextVertex>& out) const
+                                       const Color& color, std::vector<TextVertex>& out) const
 {
     const std::size_t before = out.size();
+    const float r = color.r, g = color.g, b = color.b, a = color.a;
     float pen = x;
     for (const char ch : text) {
         const Glyph* found = glyphOf(ch);
         if (!found)
             continue;
-        const Glyph& g = *found;
-        if (g.width == 0 || g.height == 0) {
+        const Glyph& gl = *found;
+        if (gl.width == 0 || gl.height == 0) {
             // A space: no pixels to cover, only the pen moves.
-            pen += static_cast<float>(g.advance) * factor;
+            pen += static_cast<float>(gl.advance) * factor;
             continue;
         }
-        const float left = pen + static_cast<float>(g.bearingX) * factor;
-        const float bottom = y - static_cast<float>(g.height - g.bearingY) * factor;
-        const float top = bottom + static_cast<float>(g.height) * factor;
-        const float right = left + static_cast<float>(g.width) * factor;
-        out.push_back({left, top, g.uLeft, g.vTop});
-        out.push_back({right, bottom, g.uRight, g.vBottom});
-        out.push_back({right, top, g.uRight, g.vTop});
-        out.push_back({left, top, g.uLeft, g.vTop});
-        out.push_back({left, bottom, g.uLeft, g.vBottom});
-        out.push_back({right, bottom, g.uRight, g.vBottom});
-        pen += static_cast<float>(g.advance) * factor;
+        const float left = pen + static_cast<float>(gl.bearingX) * factor;
+        const float bottom = y - static_cast<float>(gl.height - gl.bearingY) * factor;
+        const float top = bottom + static_cast<float>(gl.height) * factor;
+        const float right = left + static_cast<float>(gl.width) * factor;
+        out.push_back({left, top, gl.uLeft, gl.vTop, r, g, b, a});
+        out.push_back({right, bottom, gl.uRight, gl.vBottom, r, g, b, a});
+        out.push_back({right, top, gl.uRight, gl.vTop, r, g, b, a});
+        out.push_back({left, top, gl.uLeft, gl.vTop, r, g, b, a});
+        out.push_back({left, bottom, gl.uLeft, gl.vBottom, r, g, b, a});
+        out.push_back({right, bottom, gl.uRight, gl.vBottom, r, g, b, a});
+        pen += static_cast<float>(gl.advance) * factor;
     }
     return out.size() - before;
 }
 
-void TextRenderer::drawTexts(const std::vector<TextRecord>& worldTexts, const std::vector<ui::text::Text>& uiTexts,
-                             const Camera* camera, types::Vec2 windowSize)
+void TextRenderer::drawTexts(const std::vector<TextRecord>& worldTexts,
+                             const std::vector<std::shared_ptr<ui::text::Text>>& uiTexts, const glm::mat4* worldMvp,
+                             types::Vec2 windowSize)
 {
     m_LastDrawCalls = 0;
     m_Vertices.clear();
-    m_Runs.clear();
-    const auto addRun = [this](std::size_t first, const Color& color, bool world) {
-        m_Runs.push_back(TextRun{static_cast<uint32_t>(first), static_cast<uint32_t>(m_Vertices.size() - first),
-                                 color, world});
-    };
-    if (camera) {
-        for (const TextRecord& record : worldTexts) {
-            const std::size_t first = m_Vertices.size();
-            drawGlyphRun(record.text, record.x, record.y, pixelFactor(record.scale), m_Vertices);
-            addRun(first, record.color, true);
-        }
+    // An empty string costs nothing: it has no quads and no state of its own.
+    if (worldMvp) {
+        for (const TextRecord& record : worldTexts)
+            if (!record.text.empty())
+                drawGlyphRun(record.text, record.x, record.y, pixelFactor(record.scale), record.color, m_Vertices);
     }
-    for (const ui::text::Text& text : uiTexts) {
+    const std::size_t worldVertices = m_Vertices.size();
+    for (const std::shared_ptr<ui::text::Text>& shared : uiTexts) {
+        const ui::text::Text& text = *shared;
+        if (text.text.empty())
+            continue;
         const types::Vec2 pen = anchorPosition(text.position, windowSize, text.anchor, text.text, text.scale);
-        const std::size_t first = m_Vertices.size();
-        drawGlyphRun(text.text, pen.x, pen.y, pixelFactor(text.scale), m_Vertices);
-        addRun(first, text.color, false);
+        drawGlyphRun(text.text, pen.x, pen.y, pixelFactor(text.scale), text.color, m_Vertices);
     }
-    if (m_Runs.empty())
+    const std::size_t uiVertices = m_Vertices.size() - worldVertices;
+    if (m_Vertices.empty())
         return;
 
     uploadVertices();
-    const glm::mat4 worldMvp = camera ? camera->projection * camera->view : glm::mat4(1.0f);
-    const glm::mat4 uiMvp = glm::ortho(0.0f, windowSize.x, 0.0f, windowSize.y, -1.0f, 1.0f) * glm::mat4(1.0f);
-    for (const TextRun& run : m_Runs)
-        drawRun(run, run.world ? worldMvp : uiMvp);
+    // The state of both passes, set once: colour comes with the vertices.
+    m_Shader.bind();
+    m_Shader.setUniform4f("u_TextColor", 1.0f, 1.0f, 1.0f, 1.0f);
+    GL_CHECKED(glActiveTexture(GL_TEXTURE0));
+    GL_CHECKED(glBindTexture(GL_TEXTURE_2D, m_Font.textureID));
+    m_Shader.setUniform1i("u_TextTexture", 0);
+    if (worldVertices > 0) {
+        m_Shader.setUniformMat4f("u_MVP", *worldMvp);
+        GL_CHECKED(glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(worldVertices)));
+        ++m_LastDrawCalls;
+    }
+    if (uiVertices > 0) {
+        const glm::mat4 uiMvp = glm::ortho(0.0f, windowSize.x, 0.0f, windowSize.y, -1.0f, 1.0f) * glm::mat4(1.0f);
+        m_Shader.setUniformMat4f("u_MVP", uiMvp);
+        GL_CHECKED(glDrawArrays(GL_TRIANGLES, static_cast<GLint>(worldVertices), static_cast<GLsizei>(uiVertices)));
+        ++m_LastDrawCalls;
+    }
 }
 
 void TextRenderer::uploadVertices()
@@ -177,32 +191,12 @@ void TextRenderer::uploadVertices()
     // One upload for the whole frame. A fresh store each frame (orphaning)
     // keeps the driver from waiting on last frame's draws.
     const std::size_t bytes = m_Vertices.size() * sizeof(TextVertex);
-    if (bytes == 0)
-        return;
     GL_CHECKED(glBindVertexArray(m_Vao));
     GL_CHECKED(glBindBuffer(GL_ARRAY_BUFFER, m_Vbo));
     if (bytes > m_VboCapacity)
         m_VboCapacity = std::max(bytes, m_VboCapacity * 2);
     GL_CHECKED(glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_VboCapacity), nullptr, GL_DYNAMIC_DRAW));
     GL_CHECKED(glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), m_Vertices.data()));
-}
-
-void TextRenderer::drawRun(const TextRun& run, const glm::mat4& mvp)
-{
-    // State per string, as every string may have its own colour and space;
-    // an empty string sets it and draws nothing.
-    m_Shader.bind();
-    m_Shader.setUniform4f("u_TextColor", run.color.r, run.color.g, run.color.b, run.color.a);
-    m_Shader.setUniformMat4f("u_MVP", mvp);
-    GL_CHECKED(glActiveTexture(GL_TEXTURE0));
-    GL_CHECKED(glBindTexture(GL_TEXTURE_2D, m_Font.textureID));
-    m_Shader.setUniform1i("u_TextTexture", 0);
-    GL_CHECKED(glBindVertexArray(m_Vao));
-    GL_CHECKED(glBindBuffer(GL_ARRAY_BUFFER, m_Vbo));
-    if (run.count == 0)
-        return;
-    GL_CHECKED(glDrawArrays(GL_TRIANGLES, static_cast<GLint>(run.first), static_cast<GLsizei>(run.count)));
-    ++m_LastDrawCalls;
 }
 
 } // namespace velmora

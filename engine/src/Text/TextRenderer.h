@@ -3,35 +3,37 @@
 //
 // Draws every text of the engine, world and UI, from one font rasterised
 // once at construction into a 2048 x 2048 single-channel atlas (printable
-// ASCII only). Per frame all quads of both passes go into one vertex buffer,
-// uploaded once; each string is then one draw call over its own range, with
-// its own colour and matrix, in list order: world texts, then UI texts.
+// ASCII only). Per frame the quads of every string, each vertex carrying its
+// string's colour, go into one vertex buffer, uploaded once; the program,
+// atlas and vertex array are set once, and the world texts are one draw
+// call and the UI texts another. Within a draw call triangles blend in
+// order, so strings still cover each other in list order.
 // ---------------------------------------------------------------------------
 #pragma once
 
 #include "GL-Core/Shader.h"
 #include "Text/GlyphAtlas.h"
+#include "Text/TextRecord.h"
 #include "Text/UIManager.h"
+#include "Types/DrawData.h"
 #include "Types/Vec2.h"
-#include "World/TextObject.h"
 
 #include <glm/mat4x4.hpp>
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace velmora {
 
-struct Camera;
-
-// One quad corner as the text program reads it: position (location 0),
-// texture coordinate (location 1).
+// One glyph corner as the text program reads it: position (location 0),
+// texture coordinate (location 1), colour (location 2).
 struct TextVertex {
     float x, y, u, v;
+    float r, g, b, a;
 };
 
 class TextRenderer {
@@ -48,16 +50,18 @@ public:
     TextRenderer(const TextRenderer&) = delete;
     TextRenderer& operator=(const TextRenderer&) = delete;
 
-    // One frame of text: the world texts through the camera (none without
-    // a camera), then the UI texts in window pixels (origin bottom-left).
-    void drawTexts(const std::vector<TextRecord>& worldTexts, const std::vector<ui::text::Text>& uiTexts,
-                   const Camera* camera, types::Vec2 windowSize);
+    // One frame of text: the world texts through `worldMvp` (the camera's
+    // projection x view; none without it), then the UI texts in window
+    // pixels (origin bottom-left). Both lists are read in place.
+    void drawTexts(const std::vector<TextRecord>& worldTexts,
+                   const std::vector<std::shared_ptr<ui::text::Text>>& uiTexts, const glm::mat4* worldMvp,
+                   types::Vec2 windowSize);
 
     // Appends the quads of one string (six vertices per glyph) with the
     // baseline starting at (x, y); bytes without a glyph are skipped and do
     // not move the pen; a glyph without pixels (the space) only moves it.
     // Returns the number of vertices appended.
-    std::size_t drawGlyphRun(const std::string& text, float x, float y, float factor,
+    std::size_t drawGlyphRun(const std::string& text, float x, float y, float factor, const Color& color,
                              std::vector<TextVertex>& out) const;
 
     // Atlas pixels per point of text scale: scale * dpi / 72 / fontSize.
@@ -77,16 +81,7 @@ public:
     float m_Dpi = 0.0f;
 
 private:
-    // A string's slice of the frame's vertex buffer and its state.
-    struct TextRun {
-        uint32_t first;
-        uint32_t count;
-        Color color;
-        bool world;
-    };
-
     void uploadVertices();
-    void drawRun(const TextRun& run, const glm::mat4& mvp);
 
     // The glyph of a byte, or null; a flat index over m_Font.glyphs, which
     // never changes after construction, for the per-character loops.
@@ -102,7 +97,6 @@ private:
     uint32_t m_LastDrawCalls = 0;
     // Reused from frame to frame.
     std::vector<TextVertex> m_Vertices;
-    std::vector<TextRun> m_Runs;
 };
 
 } // namespace velmora

@@ -8,13 +8,12 @@
 // ---------------------------------------------------------------------------
 #pragma once
 
+#include "Types/DrawData.h"
 #include "Types/Vec2.h"
-#include "World/Records.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace velmora {
@@ -54,8 +53,9 @@ public:
     // Removes the layer's entry with the text's id, if that entry is this
     // very text; does nothing otherwise.
     void removeText(const ui::text::Text& text);
-    // Replaces the contents of list with copies of every text of the layer.
-    void collectTexts(std::vector<ui::text::Text>& list) const;
+    // Every text of the layer, in the order they were added: what the text
+    // renderer reads, in place, every frame the layer is drawn.
+    const std::vector<std::shared_ptr<ui::text::Text>>& getTexts() const { return m_Texts; }
     // Empties the layer; ids start again at index 0.
     void clear();
 
@@ -68,7 +68,7 @@ public:
     int32_t m_Id;
 
 private:
-    std::unordered_map<int32_t, std::shared_ptr<ui::text::Text>> m_Texts;
+    std::vector<std::shared_ptr<ui::text::Text>> m_Texts;
     int32_t m_NextTextIndex = 0;
     std::shared_ptr<WorldContext> m_Context; // held for the layer's lifetime, unused by the texts
 };

@@ -4,6 +4,7 @@
 #include "Camera.h"
 
 #include "Object.h"
+#include "Scene.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -31,7 +32,9 @@ void Camera::moveTo(float posX, float posY)
 
 void Camera::follow(const Object& object)
 {
-    followTarget = static_cast<int32_t>(object.getId());
+    followTarget = object.getId();
+    followScene = object.getScene();
+    following = true;
 }
 
 void Camera::setViewSize(float viewWidth, float viewHeight)
@@ -55,6 +58,19 @@ void Camera::updateView()
 {
     const glm::mat4 scale = glm::scale(glm::mat4(1.0f), glm::vec3(zoomFactor, zoomFactor, zoomFactor));
     view = glm::translate(scale, glm::vec3(-pos.x, -pos.y, 0.0f));
+}
+
+bool Camera::followsIn(const Scene& scene) const
+{
+    const std::shared_ptr<Scene> followed = followScene.lock();
+    return followed.get() == &scene;
+}
+
+ViewBox Camera::viewBox() const
+{
+    const float halfW = (right - left) * 0.5f / zoomFactor;
+    const float halfH = (top - bottom) * 0.5f / zoomFactor;
+    return ViewBox{pos.x - halfW, pos.x + halfW, pos.y - halfH, pos.y + halfH};
 }
 
 } // namespace velmora

@@ -7,15 +7,18 @@
 // ---------------------------------------------------------------------------
 #pragma once
 
+#include "Types/DrawData.h"
 #include "Types/Vec2.h"
 
 #include <glm/mat4x4.hpp>
 
 #include <cstdint>
+#include <memory>
 
 namespace velmora {
 
 class Object;
+class Scene;
 
 struct Camera {
     glm::mat4 projection{0.0f};
@@ -27,7 +30,11 @@ struct Camera {
     float bottom = 0.0f;
     float zoomFactor = 1.0f;
     float followSpeed = 5.0f;
-    int32_t followTarget = -1;
+    // The followed object's id, while `following`: every id can be followed,
+    // the last one of scene 255 (0xFFFFFFFF) too.
+    uint32_t followTarget = 0;
+    bool following = false;
+    std::weak_ptr<Scene> followScene; // the followed object's scene
     types::Vec2 followOffset;
 
     void move(float offsetX, float offsetY);
@@ -35,6 +42,10 @@ struct Camera {
     void zoom(float zoom) { zoomFactor = zoom; }
     void follow(const Object& object);
     void setFollowOffset(float offsetX, float offsetY) { followOffset = {offsetX, offsetY}; }
+    void stopFollowing() { following = false; }
+    bool isFollowing(uint32_t id) const { return following && followTarget == id; }
+    // Whether the followed object belongs to this scene.
+    bool followsIn(const Scene& scene) const;
 
     // Sets the band for a view of the given size and rebuilds the projection.
     void setViewSize(float viewWidth, float viewHeight);
@@ -43,6 +54,8 @@ struct Camera {
     void approach(types::Vec2 goal, float dt);
     // view = scale(zoomFactor) * translate(-pos).
     void updateView();
+    // What culling sees: the band around pos, shrunk by the zoom.
+    ViewBox viewBox() const;
 };
 
 // lerp that returns exactly b at t == 1 and exactly a at t == 0.

@@ -4,7 +4,6 @@
 #include "Object.h"
 
 #include "World/Scene.h"
-#include "World/WorldContext.h"
 
 namespace velmora {
 
@@ -110,13 +109,8 @@ void Object::setColor(float r, float g, float b, float a)
 
 void Object::useTexture(const std::string& textureSourcePath, int32_t slot)
 {
-    if (const auto scene = liveScene()) {
-        MaterialManager& materials = scene->getContext().m_Materials;
-        // The object's material handle is its id.
-        materials.setTexture(m_Id, textureSourcePath, slot);
-        materials.buildMaterial(m_Id);
-        scene->refreshMaterial(m_Id);
-    }
+    if (const auto scene = liveScene())
+        scene->useTexture(m_Id, textureSourcePath, slot);
 }
 
 void Object::addCollisionBox(float posX, float posY, float sizeX, float sizeY)

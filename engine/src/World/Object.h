@@ -9,6 +9,7 @@
 
 #include "Collision/AABB.h"
 #include "Types/Vec2.h"
+#include "World/SceneHandle.h"
 
 #include <cstdint>
 #include <memory>
@@ -17,13 +18,9 @@
 
 namespace velmora {
 
-class Scene;
-
-class Object {
+class Object : public SceneHandle {
 public:
-    Object(const std::shared_ptr<Scene>& scene, uint32_t id) : m_Scene(scene), m_Id(id) {}
-
-    uint32_t getId() const { return m_Id; }
+    Object(const std::shared_ptr<Scene>& scene, uint32_t id) : SceneHandle(scene, id) {}
 
     types::Vec2 getPos() const;
     float getRot() const;
@@ -60,9 +57,6 @@ private:
     // Collision steps of a move that has been written: record it, then
     // correct an auto-colliding object.
     void pushOut(Scene& scene, types::Vec2 delta);
-
-    std::weak_ptr<Scene> m_Scene;
-    uint32_t m_Id;
 };
 
 } // namespace velmora

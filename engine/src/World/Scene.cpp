@@ -4,34 +4,14 @@
 #include "Scene.h"
 
 #include "World/Object.h"
+#include "World/TextObject.h"
 #include "World/WorldContext.h"
 
-#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <string>
 
 namespace velmora {
-
-namespace {
-
-// Drawing order: by batch key, and within a key by id (spawn order).
-bool drawsBefore(const Sprite& a, const Sprite& b)
-{
-    if (a.key != b.key)
-        return a.key < b.key;
-    return a.id < b.id;
-}
-
-// Tombstones get dropped once they outnumber the live records (and are more
-// than a handful), so a scene that is never drawn cannot pile them up.
-constexpr std::size_t kCompactAbove = 1024;
-
-} // namespace
-
-Scene::Scene(std::shared_ptr<WorldContext> context, int32_t id) : m_Id(id), m_Context(std::move(context)) {}
-
-Scene::~Scene() = default;
 
 namespace {
 
@@ -41,18 +21,35 @@ namespace {
                              + " ids: it has spawned 16777215 of them; use a new scene.");
 }
 
+[[noreturn]] void throwNoObject(uint32_t id)
+{
+    throw std::out_of_range("[Scene] Object " + std::to_string(id) + " does not exist (killed, or never spawned)");
+}
+
 } // namespace
+
+Scene::Scene(std::shared_ptr<WorldContext> context, int32_t id) : m_Id(id), m_Context(std::move(context)) {}
+
+Scene::~Scene()
+{
+    // The meshes of sprites that are not quads live in the shared manager.
+    if (m_Context && m_Context->m_Meshes.size() > 0)
+        m_Sprites.forEachInDrawOrder([&](const BatchKey&, const Sprite& sprite) {
+            if (sprite.shape != MeshShape::Quad)
+                m_Context->m_Meshes.remove(sprite.id);
+        });
+}
 
 uint32_t Scene::issueObjectId()
 {
     // Ids are never reused within a scene (a dead handle must never come to
     // drive a newer object), so the counter stops at the last index. Scenes
-    // from 256 on share the top byte with earlier ones: an id that a live
-    // object of another scene holds in the shared managers is passed over.
+    // from 256 on share the top byte with earlier ones: an id whose mesh
+    // another scene keeps in the shared manager is passed over.
     const uint32_t top = static_cast<uint32_t>(m_Id) << 24;
     while (m_NextObjectIndex <= kLastIndex) {
         const uint32_t id = top | static_cast<uint32_t>(m_NextObjectIndex++);
-        if (!m_Context->m_Meshes.contains(id) && !m_Context->m_Materials.contains(id))
+        if (!m_Context->m_Meshes.contains(id))
             return id;
     }
     throwOutOfIds("object", m_Id);
@@ -60,8 +57,21 @@ uint32_t Scene::issueObjectId()
 
 void Scene::setNextIndices(int32_t nextObjectIndex, int32_t nextTextObjectIndex)
 {
+    // Text records are found by their counter: it jumps only while there
+    // are none.
+    if (!m_TextRecords.empty() && nextTextObjectIndex != m_NextTextObjectIndex)
+        throw std::logic_error("[Scene] The text-object counter can only be set while the scene has no texts.");
     m_NextObjectIndex = nextObjectIndex;
     m_NextTextObjectIndex = nextTextObjectIndex;
+    m_FirstTextIndex = nextTextObjectIndex;
+}
+
+const Sprite& Scene::spriteOf(uint32_t id) const
+{
+    const Sprite* sprite = m_Sprites.find(id);
+    if (!sprite)
+        throwNoObject(id);
+    return *sprite;
 }
 
 std::shared_ptr<Object> Scene::spawnObject(const MeshAsset& asset, const MaterialDesc& desc, types::Vec2 pos,
@@ -70,90 +80,75 @@ std::shared_ptr<Object> Scene::spawnObject(const MeshAsset& asset, const Materia
     const uint32_t id = issueObjectId();
     MeshManager& meshes = m_Context->m_Meshes;
     MaterialManager& materials = m_Context->m_Materials;
-    meshes.registerAsset(asset, id);
-    materials.registerDesc(desc, id);
+
+    // What can fail, first. A quad needs no mesh entry: its half extents
+    // are all there is to it.
+    const bool keepsMesh = asset.shape != MeshShape::Quad;
+    if (keepsMesh) {
+        try {
+            meshes.registerAsset(asset, id);
+            meshes.buildMesh(id);
+        } catch (...) {
+            meshes.remove(id);
+            throw;
+        }
+    }
     try {
-        meshes.buildMesh(id);
-        materials.buildMaterial(id);
+        if (desc.hasTexture)
+            materials.checkSlot(desc.slot);
+        const Material material = materials.buildMaterial(desc);
+        auto handle = std::make_shared<Object>(shared_from_this(), id);
+
+        Sprite sprite;
+        sprite.transform = Transform{pos, 0.0f, {1.0f, 1.0f}};
+        sprite.size = asset.size;
+        sprite.id = id;
+        sprite.slot = static_cast<uint16_t>(desc.hasTexture ? desc.slot : 0);
+        sprite.shape = asset.shape;
+        // The commit: either the record is filed or nothing is.
+        m_Sprites.insert(sprite, BatchKey{material.texture, material.shader, zIndex});
+        return handle;
     } catch (...) {
-        // Nothing will ever refer to these: keep no garbage behind.
-        releaseObjectResources(id);
+        if (keepsMesh)
+            meshes.remove(id);
         throw;
     }
-    const Material& material = materials.getMaterial(id);
-
-    uint32_t slot;
-    if (!m_FreeSlots.empty()) {
-        slot = m_FreeSlots.back();
-        m_FreeSlots.pop_back();
-    } else {
-        slot = static_cast<uint32_t>(m_Slots.size());
-        m_Slots.emplace_back();
-    }
-
-    Sprite sprite;
-    sprite.transform = Transform{pos, 0.0f, {1.0f, 1.0f}};
-    sprite.size = asset.size;
-    sprite.key = BatchKey{material.texture, material.shader, zIndex};
-    sprite.id = id;
-    sprite.slot = slot;
-    sprite.shape = asset.shape;
-    m_Slots[slot].index = static_cast<uint32_t>(m_Sprites.size());
-    m_Sprites.push_back(sprite);
-
-    auto handle = std::make_shared<Object>(shared_from_this(), id);
-    m_Slots[slot].handle = handle;
-    m_SlotById[id] = slot;
-    m_RenderListDirty = true;
-    return handle;
-}
-
-void Scene::releaseObjectResources(uint32_t id)
-{
-    m_Context->m_Meshes.remove(id);
-    m_Context->m_Materials.remove(id);
 }
 
 void Scene::removeObject(uint32_t id)
 {
-    const auto found = m_SlotById.find(id);
-    if (found == m_SlotById.end())
+    if (!m_Sprites.contains(id))
         throw std::runtime_error("Trying to delete Object with invalid id: " + std::to_string(id));
-    const uint32_t slot = found->second;
-    m_SlotById.erase(found);
-    m_Sprites[m_Slots[slot].index].alive = false;
-    ++m_DeadCount;
-    // May destroy the handle when Python holds none; nothing below uses it.
-    m_Slots[slot].handle.reset();
-    m_FreeSlots.push_back(slot);
-
-    if (m_Camera.followTarget == static_cast<int32_t>(id))
-        m_Camera.followTarget = -1;
-    releaseObjectResources(id);
+    // The collision manager's part may need room in its lists, so it goes
+    // first; what follows cannot fail.
     m_Collisions.remove(id);
-    m_RenderListDirty = true;
-    if (m_DeadCount > kCompactAbove && m_DeadCount * 2 > m_Sprites.size()) {
-        squeezeTombstones();
-        rebuildBatches();
-    }
+    m_Sprites.erase(id);
+    if (m_Camera.isFollowing(id))
+        m_Camera.stopFollowing();
+    m_Context->m_Meshes.remove(id);
 }
 
 void Scene::setTransform(uint32_t id, const Transform& transform)
 {
     if (m_Inactive)
         return;
-    Sprite& sprite = spriteOf(id);
+    Sprite* sprite = m_Sprites.findToMove(id);
+    if (!sprite)
+        throwNoObject(id);
     // Sine and cosine follow the rotation, and only when it really changed.
-    if (std::memcmp(&sprite.transform.rot, &transform.rot, sizeof(float)) != 0)
-        sprite.turn = Turn::of(transform.rot);
-    sprite.transform = transform;
+    if (std::memcmp(&sprite->transform.rot, &transform.rot, sizeof(float)) != 0)
+        sprite->turn = Turn::of(transform.rot);
+    sprite->transform = transform;
 }
 
 void Scene::setPosition(uint32_t id, types::Vec2 pos)
 {
     if (m_Inactive)
         return;
-    spriteOf(id).transform.pos = pos;
+    Sprite* sprite = m_Sprites.findToMove(id);
+    if (!sprite)
+        throwNoObject(id);
+    sprite->transform.pos = pos;
 }
 
 collision::PositionAccess Scene::positionAccess()
@@ -169,79 +164,27 @@ void Scene::setObjectColor(uint32_t id, const Color& color)
 {
     if (m_Inactive)
         return;
-    spriteOf(id).color = color;
+    Sprite* sprite = m_Sprites.find(id);
+    if (!sprite)
+        throwNoObject(id);
+    sprite->color = color;
 }
 
-void Scene::refreshMaterial(uint32_t id)
+void Scene::useTexture(uint32_t id, const std::string& texturePath, int32_t slot)
 {
-    Sprite& sprite = spriteOf(id);
-    const Material& material = m_Context->m_Materials.getMaterial(id);
-    const BatchKey key{material.texture, material.shader, sprite.key.z_index};
-    if (key != sprite.key) {
-        sprite.key = key;
-        m_OrderBroken = true;
-        m_RenderListDirty = true;
+    if (!m_Sprites.contains(id))
+        throwNoObject(id);
+    MaterialManager& materials = m_Context->m_Materials;
+    materials.checkSlot(slot);
+    const BatchKey key = m_Sprites.keyOf(id);
+    // An object spawned without a texture draws untextured whatever it is
+    // given; nothing is loaded for it (but the call is checked like any).
+    materials.requireLiveContext();
+    if (key.texture != MaterialManager::kNoTexture) {
+        const TextureHandle texture = materials.loadTexture(texturePath);
+        m_Sprites.changeKey(id, BatchKey{texture, key.shader, key.z_index});
     }
-}
-
-void Scene::squeezeTombstones()
-{
-    std::size_t write = 0;
-    std::size_t sortedLive = 0;
-    for (std::size_t read = 0; read < m_Sprites.size(); ++read) {
-        if (!m_Sprites[read].alive)
-            continue;
-        if (read < m_SortedCount)
-            ++sortedLive;
-        if (write != read)
-            m_Sprites[write] = m_Sprites[read];
-        m_Slots[m_Sprites[write].slot].index = static_cast<uint32_t>(write);
-        ++write;
-    }
-    m_Sprites.resize(write);
-    m_SortedCount = sortedLive;
-    m_DeadCount = 0;
-}
-
-void Scene::refresh()
-{
-    if (!m_RenderListDirty || m_Inactive)
-        return;
-    if (m_DeadCount > 0)
-        squeezeTombstones();
-    const auto sortedEnd = m_Sprites.begin() + static_cast<std::ptrdiff_t>(m_SortedCount);
-    if (m_OrderBroken) {
-        std::sort(m_Sprites.begin(), m_Sprites.end(), drawsBefore);
-        m_OrderBroken = false;
-    } else if (sortedEnd != m_Sprites.end()) {
-        // Only the newly spawned tail needs sorting; merging it in is linear.
-        std::sort(sortedEnd, m_Sprites.end(), drawsBefore);
-        std::inplace_merge(m_Sprites.begin(), sortedEnd, m_Sprites.end(), drawsBefore);
-    }
-    m_SortedCount = m_Sprites.size();
-    for (std::size_t i = 0; i < m_Sprites.size(); ++i)
-        m_Slots[m_Sprites[i].slot].index = static_cast<uint32_t>(i);
-    rebuildBatches();
-    m_RenderListDirty = false;
-}
-
-void Scene::rebuildBatches()
-{
-    // Batches cover the sorted part only; a spawned tail joins at refresh.
-    m_Batches.clear();
-    for (std::size_t i = 0; i < m_SortedCount; ++i) {
-        const BatchKey& key = m_Sprites[i].key;
-        if (m_Batches.empty() || m_Batches.back().key != key)
-            m_Batches.push_back(RenderBatch{key, static_cast<uint32_t>(i), 0, true});
-        ++m_Batches.back().count;
-        m_Batches.back().quadsOnly &= m_Sprites[i].shape == MeshShape::Quad;
-    }
-}
-
-BatchList Scene::buildBatches()
-{
-    refresh();
-    return BatchList{m_Batches.data(), m_Batches.size()};
+    m_Sprites.find(id)->slot = static_cast<uint16_t>(slot);
 }
 
 void Scene::updateCamera(float viewWidth, float viewHeight, float dt)
@@ -249,55 +192,56 @@ void Scene::updateCamera(float viewWidth, float viewHeight, float dt)
     if (m_Inactive)
         return;
     m_Camera.setViewSize(viewWidth, viewHeight);
-    if (m_Camera.followTarget != -1) {
-        const uint32_t target = static_cast<uint32_t>(m_Camera.followTarget);
-        if (!hasObject(target)) {
+    if (m_Camera.following) {
+        // An object of another scene is never found here, even where scenes
+        // 256 apart share the ids' top byte.
+        const Sprite* target = m_Camera.followsIn(*this) ? m_Sprites.find(m_Camera.followTarget) : nullptr;
+        if (!target) {
             // The view keeps last frame's value for this one frame.
-            m_Camera.followTarget = -1;
+            m_Camera.stopFollowing();
             return;
         }
-        const types::Vec2 pos = getTransform(target).pos;
+        const types::Vec2 pos = target->transform.pos;
         m_Camera.approach({pos.x + m_Camera.followOffset.x, pos.y + m_Camera.followOffset.y}, dt);
     }
     m_Camera.updateView();
+}
+
+void Scene::draw()
+{
+    m_Context->m_Renderer.drawScene(m_Sprites.batches(), viewProjection(), m_Camera.viewBox());
 }
 
 std::shared_ptr<TextObject> Scene::spawnTextObject(float posX, float posY, const std::string& text, float scale)
 {
     if (m_NextTextObjectIndex > kLastIndex)
         throwOutOfIds("text object", m_Id);
-    const uint32_t id = (static_cast<uint32_t>(m_Id) << 24) | static_cast<uint32_t>(m_NextTextObjectIndex++);
-    m_TextRecords[id] = TextRecord{text, posX, posY, scale, Color{0.0f, 0.0f, 0.0f, 1.0f}};
-    return m_TextObjects[id] = std::make_shared<TextObject>(shared_from_this(), id);
+    const uint32_t id = (static_cast<uint32_t>(m_Id) << 24) | static_cast<uint32_t>(m_NextTextObjectIndex);
+    auto handle = std::make_shared<TextObject>(shared_from_this(), id);
+    m_TextRecords.push_back(TextRecord{text, posX, posY, scale, Color{0.0f, 0.0f, 0.0f, 1.0f}});
+    ++m_NextTextObjectIndex;
+    return handle;
 }
 
-std::vector<TextRecord> Scene::collectTexts() const
+TextRecord& Scene::getTextRecord(uint32_t id)
 {
-    std::vector<TextRecord> texts;
-    texts.reserve(m_TextRecords.size());
-    for (const auto& [id, record] : m_TextRecords)
-        texts.push_back(record);
-    return texts;
+    const uint32_t counter = id & 0xFFFFFFu;
+    const bool ours = (id >> 24) == (static_cast<uint32_t>(m_Id) & 0xFFu);
+    if (!ours || counter < static_cast<uint32_t>(m_FirstTextIndex)
+        || counter - static_cast<uint32_t>(m_FirstTextIndex) >= m_TextRecords.size())
+        throw std::out_of_range("[Scene] Text object " + std::to_string(id)
+                                + " has no text record (its scene was cleared)");
+    return m_TextRecords[counter - static_cast<uint32_t>(m_FirstTextIndex)];
 }
 
 void Scene::clear()
 {
-    // Swapped with empties so a scene kept by a script after shutdown holds
-    // no memory.
-    std::vector<Sprite>().swap(m_Sprites);
-    std::vector<Slot>().swap(m_Slots);
-    std::vector<uint32_t>().swap(m_FreeSlots);
-    std::unordered_map<uint32_t, uint32_t>().swap(m_SlotById);
-    std::vector<RenderBatch>().swap(m_Batches);
-    m_SortedCount = 0;
-    m_DeadCount = 0;
-    m_OrderBroken = false;
+    m_Sprites.clear();
     m_Collisions.clear();
-    m_RenderListDirty = false;
-    m_Camera.followTarget = -1;
+    m_Camera.stopFollowing();
     // The text-object counter goes on: ids are never issued twice.
-    m_TextObjects.clear();
-    m_TextRecords.clear();
+    std::vector<TextRecord>().swap(m_TextRecords);
+    m_FirstTextIndex = m_NextTextObjectIndex;
 }
 
 } // namespace velmora

@@ -7,43 +7,37 @@
 
 namespace velmora {
 
-// Text objects may change while their scene is inactive: unlike sprites,
-// nothing caches them between frames.
+// Text objects may change while their scene is inactive: the text renderer
+// reads the records afresh every frame the scene is drawn.
 
 std::string TextObject::getText() const
 {
-    const auto scene = m_Scene.lock();
-    return scene ? scene->getTextRecord(m_Id).text : std::string();
+    return readOr(std::string(), [&](Scene& scene) { return scene.getTextRecord(m_Id).text; });
 }
 
 float TextObject::getScale() const
 {
-    const auto scene = m_Scene.lock();
-    return scene ? scene->getTextRecord(m_Id).scale : 0.0f;
+    return readOr(0.0f, [&](Scene& scene) { return scene.getTextRecord(m_Id).scale; });
 }
 
 Color TextObject::getColor() const
 {
-    const auto scene = m_Scene.lock();
-    return scene ? scene->getTextRecord(m_Id).color : Color{};
+    return readOr(Color{}, [&](Scene& scene) { return scene.getTextRecord(m_Id).color; });
 }
 
 void TextObject::setText(const std::string& text)
 {
-    if (const auto scene = m_Scene.lock())
-        scene->getTextRecord(m_Id).text = text;
+    writeIf([&](Scene& scene) { scene.getTextRecord(m_Id).text = text; });
 }
 
 void TextObject::setScale(float scale)
 {
-    if (const auto scene = m_Scene.lock())
-        scene->getTextRecord(m_Id).scale = scale;
+    writeIf([&](Scene& scene) { scene.getTextRecord(m_Id).scale = scale; });
 }
 
 void TextObject::setColor(float r, float g, float b, float a)
 {
-    if (const auto scene = m_Scene.lock())
-        scene->getTextRecord(m_Id).color = Color{r, g, b, a};
+    writeIf([&](Scene& scene) { scene.getTextRecord(m_Id).color = Color{r, g, b, a}; });
 }
 
 } // namespace velmora

@@ -9,7 +9,8 @@
 // ---------------------------------------------------------------------------
 #pragma once
 
-#include "World/Records.h"
+#include "Text/TextRecord.h"
+#include "World/SceneHandle.h"
 
 #include <cstdint>
 #include <memory>
@@ -17,21 +18,9 @@
 
 namespace velmora {
 
-class Scene;
-
-struct TextRecord {
-    std::string text;      // bytes 32..126 are drawn, others skipped
-    float x = 0.0f;        // start of the baseline, world units
-    float y = 0.0f;
-    float scale = 0.0f;    // points: scale / 48 world units per atlas pixel
-    Color color{0.0f, 0.0f, 0.0f, 1.0f};
-};
-
-class TextObject {
+class TextObject : public SceneHandle {
 public:
-    TextObject(const std::shared_ptr<Scene>& scene, uint32_t id) : m_Scene(scene), m_Id(id) {}
-
-    uint32_t getId() const { return m_Id; }
+    TextObject(const std::shared_ptr<Scene>& scene, uint32_t id) : SceneHandle(scene, id) {}
 
     std::string getText() const;
     float getScale() const;
@@ -40,10 +29,6 @@ public:
     void setText(const std::string& text);
     void setScale(float scale);
     void setColor(float r, float g, float b, float a);
-
-private:
-    std::weak_ptr<Scene> m_Scene;
-    uint32_t m_Id;
 };
 
 } // namespace velmora
