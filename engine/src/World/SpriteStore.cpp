@@ -130,7 +130,11 @@ SpriteStore::Location SpriteStore::place(const Sprite& sprite, const BatchKey& k
                               || (later == batch.chunks.end()
                                   && m_Chunks[batch.chunks.back()].sprites.size() >= kMaxSprites
                                   && sprite.id > m_Chunks[batch.chunks.back()].sprites.back().id);
-    const bool splits = !appendsChunk && m_Chunks[batch.chunks[chunkPosition]].sprites.size() >= kMaxSprites;
+    // A full chunk with tombstones makes room by squeezing them out; one
+    // full of live records is split in two.
+    const bool full = !appendsChunk && m_Chunks[batch.chunks[chunkPosition]].sprites.size() >= kMaxSprites;
+    const bool squeezes = full && m_Chunks[batch.chunks[chunkPosition]].live < kMaxSprites;
+    const bool splits = full && !squeezes;
 
     std::vector<Sprite> fresh;
     if (appendsChunk || splits) {
@@ -140,7 +144,7 @@ SpriteStore::Location SpriteStore::place(const Sprite& sprite, const BatchKey& k
         }
         makeRoom(batch.chunks, batch.chunks.size() + 1);
         fresh.reserve(splits ? kMaxSprites / 2 + 1 : 8);
-    } else {
+    } else if (!squeezes) {
         makeRoom(m_Chunks[batch.chunks[chunkPosition]].sprites,
                  m_Chunks[batch.chunks[chunkPosition]].sprites.size() + 1, kMaxSprites);
     }
@@ -161,6 +165,8 @@ SpriteStore::Location SpriteStore::place(const Sprite& sprite, const BatchKey& k
         index = 0;
     } else {
         chunk = target->chunks[chunkPosition];
+        if (squeezes)
+            compact(chunk);
         std::vector<Sprite>& sprites = m_Chunks[chunk].sprites;
         index = static_cast<std::size_t>(
             std::lower_bound(sprites.begin(), sprites.end(), sprite.id,
