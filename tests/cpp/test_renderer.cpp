@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 namespace velmora {
 namespace {
@@ -222,6 +223,63 @@ TEST_F(RendererTest, EachVertexArrayKeepsItsOwnIndexBuffer)
     glBindVertexArray(0);
     glDeleteBuffers(1, &foreignIbo);
     glDeleteVertexArrays(1, &foreignVao);
+}
+
+} // namespace
+} // namespace velmora
+
+namespace velmora {
+namespace {
+
+TEST_F(RendererTest, ChunksPassedOverByTheirBoxHideNoVisibleSprite)
+{
+    // Sprites strewn in and around the view, some moved, turned or resized
+    // between frames, the camera wandering: every frame the renderer must
+    // draw exactly the sprites the per-sprite test finds visible, in id
+    // order, whatever it skipped by chunk boxes. Each sprite's red channel
+    // carries its id.
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> place(-400.0f, 400.0f);
+    auto scene = makeScene(0);
+    std::vector<std::shared_ptr<Object>> objects;
+    for (int i = 0; i < 2000; ++i) {
+        // Spawned in rows, as a level is, so that chunks cover regions.
+        const float x = static_cast<float>(i % 40) * 20.0f - 400.0f + (i / 40 % 2) * 3.0f;
+        const float y = static_cast<float>(i / 40) * 16.0f - 400.0f;
+        objects.push_back(spawn(*scene, x, y, 0, false, 4, 3));
+        objects.back()->setColor(static_cast<float>(objects.back()->getId()), 0, 0, 1);
+    }
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    Camera camera = cameraOver(200, 200);
+    for (int frame = 0; frame < 60; ++frame) {
+        SCOPED_TRACE(frame);
+        const int changes = frame % 3 == 0 ? 0 : static_cast<int>(random() % 40);
+        for (int c = 0; c < changes; ++c) {
+            Object& object = *objects[random() % objects.size()];
+            switch (random() % 5) {
+            case 0: object.moveTo(place(random), place(random)); break;
+            case 1: object.move(place(random) * 0.01f, place(random) * 0.01f); break;
+            case 2: object.setRotation(place(random)); break;
+            case 3: object.setScale(place(random) * 0.05f, 1.0f); break;
+            default: object.moveTo(frame % 7 == 0 ? nan : 0.0f, 0.0f); break;
+            }
+        }
+        if (frame % 4 == 1)
+            camera = cameraOver(200, 200, 0.5f + static_cast<float>(random() % 4), {place(random), place(random)});
+
+        std::vector<float> expected;
+        const ViewBox view = camera.viewBox();
+        scene->getSprites().forEachInDrawOrder([&](const BatchKey&, const Sprite& sprite) {
+            if (Renderer::isVisible(sprite.transform, sprite.size, view))
+                expected.push_back(static_cast<float>(sprite.id));
+        });
+        draw(context->m_Renderer, *scene, camera);
+        const std::vector<BatchVertex> vertices = context->m_Renderer.getBatchVertices();
+        std::vector<float> drawn;
+        for (std::size_t v = 0; v < vertices.size(); v += 4)
+            drawn.push_back(vertices[v].r);
+        ASSERT_EQ(drawn, expected);
+    }
 }
 
 } // namespace
