@@ -1,28 +1,49 @@
 // ---------------------------------------------------------------------------
-// Velmora :: bench :: a bare pybind11 method call
+// Velmora :: bench :: bare pybind11 calls
 //
-// The reference for Object.move: a bound method taking two floats that does
-// nearly nothing, built for the same interpreter with the same flags.
+// The references for the engine's busiest calls, built for the same
+// interpreter with the same flags: a bound method taking two floats
+// (Object.move), a method taking nothing (Object.kill), and a function
+// taking spawn_object's seven arguments that returns a new object held by
+// a shared pointer (Scene.spawn_object).
 // ---------------------------------------------------------------------------
 #include <pybind11/pybind11.h>
+
+#include <memory>
+#include <string>
 
 namespace {
 
 struct Bare {
     float x = 0.0f;
     float y = 0.0f;
+    bool alive = true;
     void move(float offsetX, float offsetY)
     {
         x += offsetX;
         y += offsetY;
     }
+    void kill() { alive = false; }
 };
+
+std::shared_ptr<Bare> spawn(float posX, float posY, float scaleX, float scaleY, const std::string& shaderSourcePath,
+                            bool hasTexture, int zIndex)
+{
+    auto made = std::make_shared<Bare>();
+    made->x = posX + scaleX + static_cast<float>(zIndex);
+    made->y = posY + scaleY + static_cast<float>(shaderSourcePath.size()) + (hasTexture ? 1.0f : 0.0f);
+    return made;
+}
 
 } // namespace
 
 PYBIND11_MODULE(VELMORA_BARE_MODULE_NAME, m)
 {
-    pybind11::class_<Bare>(m, "Bare")
+    pybind11::class_<Bare, std::shared_ptr<Bare>>(m, "Bare")
         .def(pybind11::init<>())
-        .def("move", &Bare::move, pybind11::arg("offset_x"), pybind11::arg("offset_y"));
+        .def("move", &Bare::move, pybind11::arg("offset_x"), pybind11::arg("offset_y"))
+        .def("kill", &Bare::kill);
+    m.def("spawn", &spawn, pybind11::arg("pos_x"), pybind11::arg("pos_y"), pybind11::arg("scale_x"),
+          pybind11::arg("scale_y"), pybind11::arg("shader_source_path"), pybind11::arg("has_texture"),
+          pybind11::arg("z_index"));
 }

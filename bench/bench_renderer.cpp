@@ -24,8 +24,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include <malloc.h>
 #include <unistd.h>
 
 using namespace velmora;
@@ -60,6 +62,13 @@ double residentMegabytes()
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
+// What the allocator has handed out and not had back, in megabytes: the
+// engine's own data, apart from memory the process keeps for reuse.
+double allocatedMegabytes()
+{
+    return static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0);
+}
+
 types::Vec2 gridPosition(int i, int count)
 {
     // All inside the view, so nothing is culled.
@@ -77,54 +86,75 @@ struct PlainVertex {
     float x, y, u, v, r, g, b, a;
 };
 
-double referenceNanosecondsPerSprite(int count, int frames)
+struct PlainFrame {
+    std::vector<PlainSprite> sprites;
+    std::vector<PlainVertex> vertices;
+    std::vector<uint32_t> indices;
+};
+
+PlainFrame makePlainFrame(int count)
 {
-    std::vector<PlainSprite> sprites(count);
+    PlainFrame plain;
+    plain.sprites.resize(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         const types::Vec2 p = gridPosition(i, count);
-        sprites[i] = PlainSprite{p.x, p.y, 1.0f, 0.0f, 1.0f, 1.0f, 1.5f, 1.5f, 0.5f, 0.5f, 0.9f, 1.0f};
+        plain.sprites[static_cast<std::size_t>(i)] =
+            PlainSprite{p.x, p.y, 1.0f, 0.0f, 1.0f, 1.0f, 1.5f, 1.5f, 0.5f, 0.5f, 0.9f, 1.0f};
     }
-    std::vector<PlainVertex> vertices(static_cast<std::size_t>(count) * 4);
-    std::vector<uint32_t> indices(static_cast<std::size_t>(count) * 6);
+    plain.vertices.resize(static_cast<std::size_t>(count) * 4);
+    plain.indices.resize(static_cast<std::size_t>(count) * 6);
+    return plain;
+}
+
+// One frame of the reference: cull, scale and rotate four corners, write
+// four vertices and six indices per visible sprite.
+__attribute__((noinline)) uint32_t referenceFrame(PlainFrame& plain)
+{
     const float camX = 0.0f, camY = 0.0f, halfW = 133.33f, halfH = 100.0f;
     static const float ux[4] = {-1, 1, 1, -1}, uy[4] = {-1, -1, 1, 1}, uu[4] = {0, 1, 1, 0}, uv[4] = {0, 0, 1, 1};
     static const uint32_t quad[6] = {0, 1, 2, 2, 3, 0};
+    uint32_t written = 0;
+    PlainVertex* out = plain.vertices.data();
+    uint32_t* idx = plain.indices.data();
+    for (const PlainSprite& s : plain.sprites) {
+        const float hx = std::fabs(s.sx * s.hx), hy = std::fabs(s.sy * s.hy);
+        float minX = 0, maxX = 0, minY = 0, maxY = 0;
+        const float cx[4] = {hx, -hx, -hx, hx}, cy[4] = {hy, hy, -hy, -hy};
+        for (int k = 0; k < 4; ++k) {
+            const float x = cx[k] * s.cosA - cy[k] * s.sinA + s.x;
+            const float y = cx[k] * s.sinA + cy[k] * s.cosA + s.y;
+            minX = k == 0 ? x : std::min(minX, x);
+            maxX = k == 0 ? x : std::max(maxX, x);
+            minY = k == 0 ? y : std::min(minY, y);
+            maxY = k == 0 ? y : std::max(maxY, y);
+        }
+        if (!(maxX >= camX - halfW && minX <= camX + halfW && maxY >= camY - halfH && minY <= camY + halfH))
+            continue;
+        const float m00 = s.cosA * s.sx, m01 = s.sinA * s.sx, m10 = -s.sinA * s.sy, m11 = s.cosA * s.sy;
+        for (int k = 0; k < 4; ++k) {
+            const float x = ux[k] * s.hx, y = uy[k] * s.hy;
+            out[k] = PlainVertex{m00 * x + m10 * y + s.x, m01 * x + m11 * y + s.y, uu[k], uv[k], s.r, s.g, s.b, s.a};
+        }
+        for (int k = 0; k < 6; ++k)
+            idx[k] = written + quad[k];
+        out += 4;
+        idx += 6;
+        written += 4;
+    }
+    return written;
+}
 
+double referenceNanosecondsPerSprite(int count, int frames)
+{
+    PlainFrame plain = makePlainFrame(count);
     std::vector<double> times;
     volatile float sink = 0.0f;
     for (int frame = 0; frame < frames + 2; ++frame) {
-        for (auto& s : sprites)
+        for (auto& s : plain.sprites)
             s.x += frame % 2 ? 0.05f : -0.05f;
         const auto start = Clock::now();
-        uint32_t written = 0;
-        PlainVertex* out = vertices.data();
-        uint32_t* idx = indices.data();
-        for (const PlainSprite& s : sprites) {
-            const float hx = std::fabs(s.sx * s.hx), hy = std::fabs(s.sy * s.hy);
-            float minX = 0, maxX = 0, minY = 0, maxY = 0;
-            const float cx[4] = {hx, -hx, -hx, hx}, cy[4] = {hy, hy, -hy, -hy};
-            for (int k = 0; k < 4; ++k) {
-                const float x = cx[k] * s.cosA - cy[k] * s.sinA + s.x;
-                const float y = cx[k] * s.sinA + cy[k] * s.cosA + s.y;
-                minX = k == 0 ? x : std::min(minX, x);
-                maxX = k == 0 ? x : std::max(maxX, x);
-                minY = k == 0 ? y : std::min(minY, y);
-                maxY = k == 0 ? y : std::max(maxY, y);
-            }
-            if (!(maxX >= camX - halfW && minX <= camX + halfW && maxY >= camY - halfH && minY <= camY + halfH))
-                continue;
-            const float m00 = s.cosA * s.sx, m01 = s.sinA * s.sx, m10 = -s.sinA * s.sy, m11 = s.cosA * s.sy;
-            for (int k = 0; k < 4; ++k) {
-                const float x = ux[k] * s.hx, y = uy[k] * s.hy;
-                out[k] = PlainVertex{m00 * x + m10 * y + s.x, m01 * x + m11 * y + s.y, uu[k], uv[k], s.r, s.g, s.b, s.a};
-            }
-            for (int k = 0; k < 6; ++k)
-                idx[k] = written + quad[k];
-            out += 4;
-            idx += 6;
-            written += 4;
-        }
-        sink = sink + vertices[written / 2].x;
+        const uint32_t written = referenceFrame(plain);
+        sink = sink + plain.vertices[written / 2].x;
         if (frame >= 2)
             times.push_back(millisecondsSince(start));
     }
@@ -132,6 +162,14 @@ double referenceNanosecondsPerSprite(int count, int frames)
 }
 
 // --- the engine ------------------------------------------------------------
+
+// One frame of the engine's sprite drawing, up to the driver's finish.
+__attribute__((noinline)) void engineFrame(Scene& scene)
+{
+    scene.updateCamera(266.67f, 200.0f, 0.016f);
+    scene.draw();
+    GL_CHECKED(glFinish());
+}
 
 double engineNanosecondsPerSprite(int count, int frames)
 {
@@ -152,9 +190,7 @@ double engineNanosecondsPerSprite(int count, int frames)
         for (auto& sprite : sprites)
             sprite->move(frame % 2 ? 0.05f : -0.05f, 0.0f);
         const auto start = Clock::now();
-        scene->updateCamera(266.67f, 200.0f, 0.016f);
-        scene->draw();
-        GL_CHECKED(glFinish());
+        engineFrame(*scene);
         if (frame >= 2) // the first frames sort and grow the buffers
             times.push_back(millisecondsSince(start));
     }
@@ -174,17 +210,26 @@ void printMemory()
         scene->updateCamera(266.67f, 200.0f, 0.016f);
         scene->draw();
     };
+    // The shader built and drawn once before measuring: the driver's own
+    // memory for it (compiled code) is no sprite's.
+    scene->spawnObject(asset, desc, {0.0f, 0.0f}, 0)->kill();
+    drawFrame();
+    scene->spawnObject(asset, desc, {0.0f, 0.0f}, 0)->kill();
     drawFrame();
 
     // Handles are dropped at once: what stays is the engine's own share.
-    const double before = residentMegabytes();
+    const double before = residentMegabytes(), allocatedBefore = allocatedMegabytes();
     for (int i = 0; i < count; ++i)
         scene->spawnObject(asset, desc, gridPosition(i, count), i % 3);
-    const double spawned = residentMegabytes();
+    const double spawned = residentMegabytes(), allocatedSpawned = allocatedMegabytes();
     drawFrame();
-    const double drawn = residentMegabytes();
-    std::printf("memory: %.0f bytes per live sprite after spawning, %.0f after the first frame (100 000 sprites)\n",
+    const double drawn = residentMegabytes(), allocatedDrawn = allocatedMegabytes();
+    std::printf("memory: %.0f bytes per live sprite after spawning, %.0f after the first frame (100 000 sprites, "
+                "resident set)\n",
                 (spawned - before) * 1048576.0 / count, (drawn - before) * 1048576.0 / count);
+    std::printf("memory: %.0f bytes per live sprite after spawning, %.0f after the first frame (allocated)\n",
+                (allocatedSpawned - allocatedBefore) * 1048576.0 / count,
+                (allocatedDrawn - allocatedBefore) * 1048576.0 / count);
 
     // Spawn and kill the lot, round after round, drawing a frame in between.
     std::printf("memory: resident set after each round of spawning and killing 100 000 sprites:");
@@ -205,12 +250,63 @@ void printMemory()
 
 } // namespace
 
+// The driver's side of streaming a buffer (fresh storage, mapping), each
+// through a function of its own, so that callgrind can count it apart from
+// the engine's code.
+PFNGLBUFFERDATAPROC g_BufferData = nullptr;
+PFNGLMAPBUFFERRANGEPROC g_MapBufferRange = nullptr;
+PFNGLUNMAPBUFFERPROC g_UnmapBuffer = nullptr;
+__attribute__((noinline)) void APIENTRY driverBufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage)
+{
+    g_BufferData(target, size, data, usage);
+}
+__attribute__((noinline)) void* APIENTRY driverMapBufferRange(GLenum target, GLintptr offset, GLsizeiptr length,
+                                                              GLbitfield access)
+{
+    return g_MapBufferRange(target, offset, length, access);
+}
+__attribute__((noinline)) GLboolean APIENTRY driverUnmapBuffer(GLenum target)
+{
+    return g_UnmapBuffer(target);
+}
+
+// For counting instructions under callgrind (bench/instructions.py): static
+// frames of the engine and of the reference, each in its own function.
+void staticFrames(int count, int frames)
+{
+    g_BufferData = glad_glBufferData;
+    g_MapBufferRange = glad_glMapBufferRange;
+    g_UnmapBuffer = glad_glUnmapBuffer;
+    glad_glBufferData = driverBufferData;
+    glad_glMapBufferRange = driverMapBufferRange;
+    glad_glUnmapBuffer = driverUnmapBuffer;
+    auto context = std::make_shared<WorldContext>();
+    context->m_Materials.loadNoTexture();
+    auto scene = std::make_shared<Scene>(context, 0);
+    const MeshAsset asset = makeQuadAsset(1.5f, 1.5f);
+    const MaterialDesc desc = makeSpriteMaterial("@embed/Shaders/Basic", false);
+    for (int i = 0; i < count; ++i)
+        scene->spawnObject(asset, desc, gridPosition(i, count), i % 3)->setColor(0.5f, 0.5f, 0.9f, 1.0f);
+    PlainFrame plain = makePlainFrame(count);
+    engineFrame(*scene); // the buffers grow in the first frame
+    volatile uint32_t sink = 0;
+    for (int frame = 0; frame < frames; ++frame) {
+        engineFrame(*scene);
+        sink = sink + referenceFrame(plain);
+    }
+    context->m_Renderer.shutdown();
+}
+
 int main(int argc, char** argv)
 {
     bench::BenchContext gl(64, 64);
     if (!gl.ready())
         return 1;
     glad_glDrawElementsBaseVertex = skipDraw;
+    if (argc == 4 && std::string(argv[1]) == "--static-frames") {
+        staticFrames(std::atoi(argv[2]), std::atoi(argv[3]));
+        return 0;
+    }
 
     std::printf("Velmora renderer benchmark (engine only, draw calls skipped; per sprite, median frame)\n");
     std::vector<int> counts;

@@ -1,10 +1,12 @@
 """Sprite benchmark: N sprites, all moved from Python every frame, all drawn.
 
 Prints, per N, the mean milliseconds per frame spent in the Python moves and
-in render(), and render()'s cost per sprite; then the cost of one
-Object.move and Object.move_to call beside a bare pybind11 method call with
-two floats, measured in the same process. Run under Xvfb by `make bench`
-(Mesa's software renderer: the GPU side is the CPU here too).
+in render(), and render()'s cost per sprite; then the cost of one call of
+Object.move, Object.move_to, Scene.spawn_object and Object.kill beside a
+bare pybind11 call of the same shape (two floats; seven arguments returning
+a new shared-held object; no arguments), measured in the same process. Run
+under Xvfb by `make bench` (Mesa's software renderer: the GPU side is the
+CPU here too).
 """
 import importlib
 import math
@@ -76,9 +78,35 @@ def calls():
     ref_ns = per_call_ns(reference.move)
     move_ns = per_call_ns(sprite.move)
     move_to_ns = per_call_ns(sprite.move_to)
-    app.quit()
     print("calls: Object.move %.0f ns, Object.move_to %.0f ns, bare pybind11 method (two floats) %.0f ns;"
           " ratios %.2f and %.2f" % (move_ns, move_to_ns, ref_ns, move_ns / ref_ns, move_to_ns / ref_ns))
+
+    # Spawning and killing, interleaved with the reference so that both see
+    # the same machine; best of a few rounds each.
+    spawn_ns, bare_spawn_ns, kill_ns, bare_kill_ns = [], [], [], []
+    basic = "@embed/Shaders/Basic"
+    for _ in range(5):
+        count = 20_000
+        start = time.perf_counter()
+        spawned = [scene.spawn_object(1.0, 2.0, 3.0, 4.0, basic, False, 0) for _ in range(count)]
+        spawn_ns.append((time.perf_counter() - start) / count * 1e9)
+        start = time.perf_counter()
+        made = [bare.spawn(1.0, 2.0, 3.0, 4.0, basic, False, 0) for _ in range(count)]
+        bare_spawn_ns.append((time.perf_counter() - start) / count * 1e9)
+        start = time.perf_counter()
+        for sprite in spawned:
+            sprite.kill()
+        kill_ns.append((time.perf_counter() - start) / count * 1e9)
+        start = time.perf_counter()
+        for thing in made:
+            thing.kill()
+        bare_kill_ns.append((time.perf_counter() - start) / count * 1e9)
+        app.render()
+    app.quit()
+    print("calls: Scene.spawn_object %.0f ns, bare pybind11 function (seven arguments, new shared object) %.0f ns;"
+          " ratio %.2f" % (min(spawn_ns), min(bare_spawn_ns), min(spawn_ns) / min(bare_spawn_ns)))
+    print("calls: Object.kill %.0f ns, bare pybind11 method (no arguments) %.0f ns; ratio %.2f"
+          % (min(kill_ns), min(bare_kill_ns), min(kill_ns) / min(bare_kill_ns)))
 
 
 def main():

@@ -66,8 +66,7 @@ void registerScene(py::module_& m)
     scene.def("spawn_object",
              [](Scene& scene, float posX, float posY, float scaleX, float scaleY, const std::string& shaderSourcePath,
                 bool hasTexture, int32_t zIndex) {
-                 return scene.spawnObject(makeQuadAsset(scaleX, scaleY), makeSpriteMaterial(shaderSourcePath, hasTexture),
-                                          {posX, posY}, zIndex);
+                 return scene.spawnQuad({posX, posY}, {scaleX, scaleY}, shaderSourcePath, hasTexture, zIndex);
              },
              py::arg("pos_x"), py::arg("pos_y"), py::arg("scale_x"),
              py::arg("scale_y"), py::arg("shader_source_path"), py::arg("has_texture"), py::arg("z_index"))

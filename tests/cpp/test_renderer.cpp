@@ -125,13 +125,14 @@ TEST_F(RendererTest, EmptyBatchMakesNoCallAndACulledBatchUploadsAndDrawsNothing)
         EXPECT_EQ(uploads.calls(), 0);
         EXPECT_EQ(draws.calls(), 0);
     }
-    // Once visible, one batch is one write of each buffer and one draw.
+    // Once visible, one batch is one write of the vertex buffer (quads read
+    // the fixed quad indices) and one draw.
     far->moveTo(0, 0);
     {
         GLSpy<&glad_glMapBufferRange> uploads;
         GLSpy<&glad_glDrawElementsBaseVertex> draws;
         draw(context->m_Renderer, *scene, camera);
-        EXPECT_EQ(uploads.calls(), 2); // vertices + indices
+        EXPECT_EQ(uploads.calls(), 1);
         EXPECT_EQ(draws.calls(), 1);
     }
 }

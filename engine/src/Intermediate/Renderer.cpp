@@ -23,10 +23,10 @@ constexpr uint32_t kQuadIndices[6] = {0, 1, 2, 2, 3, 0};
 
 // The element buffer binding is part of the bound vertex array, so the index
 // buffer is made only once the renderer's own vertex array is bound.
-IndexBuffer makeIndexBufferFor(const VertexArray& va)
+IndexBuffer makeIndexBufferFor(const VertexArray& va, uint32_t usage = GL_DYNAMIC_DRAW)
 {
     va.bind();
-    return IndexBuffer(nullptr, 0, GL_DYNAMIC_DRAW);
+    return IndexBuffer(nullptr, 0, usage);
 }
 
 // The rotated box of a sprite's scaled half extents, as its extremes; `nan`
@@ -75,7 +75,8 @@ inline bool chunkOutside(const SpriteChunk& chunk, const ViewBox& view)
 } // namespace
 
 Renderer::Renderer(MeshManager& meshes, MaterialManager& materials)
-    : m_Meshes(meshes), m_Materials(materials), m_Vb(nullptr, 0, GL_DYNAMIC_DRAW), m_Ib(makeIndexBufferFor(m_Va))
+    : m_Meshes(meshes), m_Materials(materials), m_Vb(nullptr, 0, GL_DYNAMIC_DRAW), m_Ib(makeIndexBufferFor(m_Va)),
+      m_QuadIb(makeIndexBufferFor(m_Va, GL_STATIC_DRAW))
 {
     m_Va.bind();
     VertexLayout layout;
@@ -138,61 +139,46 @@ void Renderer::drawBatch(const SpriteBatch& batch, SpriteChunk* chunks, const Vi
 {
     m_VertexCount = 0;
     m_IndexCount = 0;
+    m_DrawnVertexCount = 0;
+    m_DrawnIndexCount = 0;
 
-    // Room for every sprite of the chunks that may show: a chunk whose box
-    // is known to lie outside the view is passed over whole.
+    // At most the live sprites of the chunks that may show: a chunk whose
+    // box is known to lie outside the view is passed over whole.
     std::size_t room = 0;
     for (uint32_t chunk : batch.chunks)
         if (!chunkOutside(chunks[chunk], view))
-            room += chunks[chunk].sprites.size();
+            room += chunks[chunk].live;
     if (room == 0)
         return;
 
     // Quads (four vertices, six indices) are written straight into the
-    // mapped buffers, mapped at the first visible one with room for all. A
-    // batch with other meshes is built in the staging arrays and copied in.
-    bool staged = batch.nonQuads > 0;
-    bool mapped = false;
-    BatchVertex* vertices = nullptr;
-    uint32_t* indices = nullptr;
-    if (staged)
+    // mapped buffers, piece by piece, each mapped at its first visible
+    // sprite. A batch with other meshes is built in the staging arrays and
+    // copied in.
+    m_Remaining = room;
+    m_Staged = batch.nonQuads > 0;
+    if (m_Staged)
         reserveStaging(room * 4, room * 6);
     for (uint32_t chunk : batch.chunks)
         if (!chunkOutside(chunks[chunk], view))
-            drawChunk(chunks[chunk], view, staged, mapped, room, vertices, indices);
+            drawChunk(chunks[chunk], view);
 
-    if (staged && m_VertexCount > 0 && m_IndexCount > 0) {
-        mapped = mapStream(m_VertexCount, m_IndexCount, vertices, indices);
-        if (mapped) {
-            std::memcpy(vertices, m_BatchVertices.data(), m_VertexCount * sizeof(BatchVertex));
-            std::memcpy(indices, m_BatchIndices.data(), m_IndexCount * sizeof(uint32_t));
-        }
-    }
-    if (!mapped) {
-        m_VertexCount = 0;
-        m_IndexCount = 0;
-        return;
-    }
-    m_Vb.unmap();
-    m_Ib.unmap();
-    m_Ib.setCount(static_cast<uint32_t>(m_IndexCount));
-    if (m_IndexCount > 0) {
-        const void* firstIndex = reinterpret_cast<const void*>(m_IndexFirst * sizeof(uint32_t));
-        GL_CHECKED(glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(m_IndexCount), GL_UNSIGNED_INT,
-                                            firstIndex, static_cast<GLint>(m_VertexFirst)));
-    }
-    m_VertexCursor = m_VertexFirst + m_VertexCount;
-    m_IndexCursor = m_IndexFirst + m_IndexCount;
+    if (m_PieceVertices)
+        closePiece();
+    if (m_Staged)
+        drawStaged();
 }
 
-void Renderer::drawChunk(SpriteChunk& chunk, const ViewBox& view, bool& staged, bool& mapped, std::size_t room,
-                         BatchVertex*& vertices, uint32_t*& indices)
+void Renderer::drawChunk(SpriteChunk& chunk, const ViewBox& view)
 {
     const bool measure = !chunk.boundsKnown;
     Bounds all;
     for (const Sprite& sprite : chunk.sprites) {
         if (!sprite.alive)
             continue;
+        // Sprites not walked yet, this one included: the most quads the
+        // batch can still write.
+        const std::size_t left = m_Remaining--;
         const Transform& t = sprite.transform;
         bool nan = false;
         const Bounds box = spriteBox(t, sprite.size, sprite.turn, nan);
@@ -209,26 +195,12 @@ void Renderer::drawChunk(SpriteChunk& chunk, const ViewBox& view, bool& staged, 
         const float m00 = sprite.turn.cosA * t.scale.x, m01 = sprite.turn.sinA * t.scale.x;
         const float m10 = -sprite.turn.sinA * t.scale.y, m11 = sprite.turn.cosA * t.scale.y;
         if (sprite.shape != MeshShape::Quad) {
-            if (staged) {
-                appendMesh(sprite, m00, m01, m10, m11);
-                vertices = nullptr; // the staging may have moved
-            }
+            appendMesh(sprite, m00, m01, m10, m11); // only in a staged batch
             continue;
         }
-        if (!vertices) {
-            if (!staged && !mapped) {
-                mapped = mapStream(room * 4, room * 6, vertices, indices);
-                if (!mapped) {
-                    staged = true;
-                    reserveStaging(room * 4, room * 6);
-                }
-            }
-            if (staged) {
-                vertices = m_BatchVertices.data();
-                indices = m_BatchIndices.data();
-            }
-        }
-
+        if (!m_Staged && !m_PieceVertices)
+            openPiece(std::min(left, kPieceQuads));
+        BatchVertex* const vertices = m_Staged ? m_BatchVertices.data() : m_PieceVertices;
         const Color& c = sprite.color;
         const uint32_t base = static_cast<uint32_t>(m_VertexCount);
         BatchVertex* out = vertices + m_VertexCount;
@@ -238,16 +210,102 @@ void Renderer::drawChunk(SpriteChunk& chunk, const ViewBox& view, bool& staged, 
             out[k] = BatchVertex{m00 * x + m10 * y + t.pos.x, m01 * x + m11 * y + t.pos.y, kQuadU[k], kQuadV[k],
                                  c.r, c.g, c.b, c.a};
         }
-        uint32_t* outIndices = indices + m_IndexCount;
-        for (int k = 0; k < 6; ++k)
-            outIndices[k] = base + kQuadIndices[k];
+        // A staged batch has indices of its own; a piece of quads reads the
+        // fixed ones.
+        if (m_Staged) {
+            uint32_t* outIndices = m_BatchIndices.data() + m_IndexCount;
+            for (int k = 0; k < 6; ++k)
+                outIndices[k] = base + kQuadIndices[k];
+        }
         m_VertexCount += 4;
         m_IndexCount += 6;
+        if (!m_Staged && m_VertexCount == m_PieceQuads * 4)
+            closePiece();
     }
     if (measure) {
         chunk.bounds = all;
         chunk.boundsKnown = true;
     }
+}
+
+void Renderer::openPiece(std::size_t quads)
+{
+    m_VertexCount = 0;
+    m_IndexCount = 0;
+    m_PieceQuads = quads;
+    ensureQuadIndices(quads);
+    uint32_t* noIndices = nullptr;
+    if (!mapStream(quads * 4, 0, m_PieceVertices, noIndices)) {
+        // The driver refused: the rest of the batch is built in the staging
+        // arrays and tried once more at its end.
+        m_Staged = true;
+        reserveStaging(m_Remaining * 4 + 4, m_Remaining * 6 + 6);
+    }
+}
+
+void Renderer::closePiece()
+{
+    m_Vb.unmap();
+    m_PieceVertices = nullptr;
+    drawWritten(true);
+    m_VertexCount = 0;
+    m_IndexCount = 0;
+}
+
+void Renderer::drawStaged()
+{
+    if (m_VertexCount > 0 && m_IndexCount > 0) {
+        BatchVertex* vertices = nullptr;
+        uint32_t* indices = nullptr;
+        if (mapStream(m_VertexCount, m_IndexCount, vertices, indices)) {
+            std::memcpy(vertices, m_BatchVertices.data(), m_VertexCount * sizeof(BatchVertex));
+            std::memcpy(indices, m_BatchIndices.data(), m_IndexCount * sizeof(uint32_t));
+            m_Vb.unmap();
+            m_Ib.unmap();
+            drawWritten(false);
+        }
+    }
+    m_VertexCount = 0;
+    m_IndexCount = 0;
+    m_Staged = false;
+}
+
+void Renderer::drawWritten(bool quads)
+{
+    // The piece lies at m_VertexFirst (and m_IndexFirst, set by mapStream);
+    // its indices count from 0, the base vertex does the rest. Our vertex
+    // array first: the element buffer bound belongs to it.
+    m_Va.bind();
+    IndexBuffer& indices = quads ? m_QuadIb : m_Ib;
+    indices.bind();
+    indices.setCount(static_cast<uint32_t>(m_IndexCount));
+    if (m_IndexCount > 0) {
+        const std::size_t first = quads ? 0 : m_IndexFirst;
+        const void* firstIndex = reinterpret_cast<const void*>(first * sizeof(uint32_t));
+        GL_CHECKED(glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(m_IndexCount), GL_UNSIGNED_INT,
+                                            firstIndex, static_cast<GLint>(m_VertexFirst)));
+    }
+    m_VertexCursor = m_VertexFirst + m_VertexCount;
+    if (!quads)
+        m_IndexCursor = m_IndexFirst + m_IndexCount;
+    m_DrawnVertexCount = m_VertexCount;
+    m_DrawnIndexCount = m_IndexCount;
+    m_DrawnQuads = quads;
+}
+
+void Renderer::ensureQuadIndices(std::size_t quads)
+{
+    if (quads <= m_QuadIndexQuads)
+        return;
+    const std::size_t made = std::max(quads, std::min<std::size_t>(std::max<std::size_t>(m_QuadIndexQuads * 2, 1024),
+                                                                   kPieceQuads));
+    std::vector<uint32_t> pattern(made * 6);
+    for (std::size_t q = 0; q < made; ++q)
+        for (int k = 0; k < 6; ++k)
+            pattern[q * 6 + static_cast<std::size_t>(k)] = static_cast<uint32_t>(q * 4) + kQuadIndices[k];
+    m_Va.bind();
+    m_QuadIb.update(pattern.data(), static_cast<uint32_t>(pattern.size()));
+    m_QuadIndexQuads = made;
 }
 
 bool Renderer::mapStream(std::size_t vertexCount, std::size_t indexCount, BatchVertex*& vertices, uint32_t*& indices)
@@ -262,14 +320,16 @@ bool Renderer::mapStream(std::size_t vertexCount, std::size_t indexCount, BatchV
     // Our vertex array first: binding the index buffer attaches it to the
     // vertex array that is bound.
     m_Va.bind();
-    if (m_VertexCursor + vertexCount > m_VertexCapacity || m_IndexCursor + indexCount > m_IndexCapacity) {
-        // Start over in fresh storage, with room for this batch twice over;
-        // the draws already queued keep reading the old storage.
+    // When full, a buffer starts over in fresh storage, with room for this
+    // piece twice over; the draws already queued keep reading the old one.
+    if (m_VertexCursor + vertexCount > m_VertexCapacity) {
         m_VertexCapacity = std::max(m_VertexCapacity, vertexCount * 2);
-        m_IndexCapacity = std::max(m_IndexCapacity, indexCount * 2);
         m_Vb.orphan(static_cast<uint32_t>(m_VertexCapacity * sizeof(BatchVertex)));
-        m_Ib.orphan(static_cast<uint32_t>(m_IndexCapacity));
         m_VertexCursor = 0;
+    }
+    if (indexCount > 0 && m_IndexCursor + indexCount > m_IndexCapacity) {
+        m_IndexCapacity = std::max(m_IndexCapacity, indexCount * 2);
+        m_Ib.orphan(static_cast<uint32_t>(m_IndexCapacity));
         m_IndexCursor = 0;
     }
     m_VertexFirst = m_VertexCursor;
@@ -277,6 +337,8 @@ bool Renderer::mapStream(std::size_t vertexCount, std::size_t indexCount, BatchV
     // Past the cursors no queued draw reads: no need to wait for them.
     vertices = static_cast<BatchVertex*>(m_Vb.mapRange(static_cast<uint32_t>(m_VertexFirst * sizeof(BatchVertex)),
                                                        static_cast<uint32_t>(vertexCount * sizeof(BatchVertex))));
+    if (vertices && indexCount == 0)
+        return true;
     if (vertices)
         indices = m_Ib.mapRange(static_cast<uint32_t>(m_IndexFirst), static_cast<uint32_t>(indexCount));
     if (vertices && indices)
@@ -307,23 +369,26 @@ void Renderer::appendMesh(const Sprite& sprite, float m00, float m01, float m10,
 
 std::vector<BatchVertex> Renderer::getBatchVertices() const
 {
-    std::vector<BatchVertex> vertices(m_VertexCount);
-    if (m_VertexCount > 0) {
+    std::vector<BatchVertex> vertices(m_DrawnVertexCount);
+    if (m_DrawnVertexCount > 0) {
         m_Vb.bind();
         GL_CHECKED(glGetBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(m_VertexFirst * sizeof(BatchVertex)),
-                                      static_cast<GLsizeiptr>(m_VertexCount * sizeof(BatchVertex)), vertices.data()));
+                                      static_cast<GLsizeiptr>(m_DrawnVertexCount * sizeof(BatchVertex)),
+                                      vertices.data()));
     }
     return vertices;
 }
 
 std::vector<uint32_t> Renderer::getBatchIndices() const
 {
-    std::vector<uint32_t> indices(m_IndexCount);
-    if (m_IndexCount > 0) {
+    std::vector<uint32_t> indices(m_DrawnIndexCount);
+    if (m_DrawnIndexCount > 0) {
         m_Va.bind();
-        m_Ib.bind();
-        GL_CHECKED(glGetBufferSubData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLintptr>(m_IndexFirst * sizeof(uint32_t)),
-                                      static_cast<GLsizeiptr>(m_IndexCount * sizeof(uint32_t)), indices.data()));
+        const IndexBuffer& buffer = m_DrawnQuads ? m_QuadIb : m_Ib;
+        buffer.bind();
+        const std::size_t first = m_DrawnQuads ? 0 : m_IndexFirst;
+        GL_CHECKED(glGetBufferSubData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLintptr>(first * sizeof(uint32_t)),
+                                      static_cast<GLsizeiptr>(m_DrawnIndexCount * sizeof(uint32_t)), indices.data()));
     }
     return indices;
 }
@@ -341,12 +406,15 @@ void Renderer::shutdown()
     m_Va.unbind();
     m_Vb.unbind();
     m_Ib.release();
+    m_QuadIb.release();
     m_Va.release();
     m_Vb.release();
+    m_QuadIndexQuads = 0;
     std::vector<BatchVertex>().swap(m_BatchVertices);
     std::vector<uint32_t>().swap(m_BatchIndices);
     m_VertexCount = 0;
     m_IndexCount = 0;
+    m_DrawnVertexCount = m_DrawnIndexCount = 0;
     m_VertexCapacity = m_IndexCapacity = 0;
     m_VertexCursor = m_IndexCursor = 0;
     m_Materials.clear();

@@ -15,22 +15,31 @@ std::shared_ptr<Scene> Object::liveScene() const
     return nullptr;
 }
 
+namespace {
+
+// A part of the object's transform, or `fallback` when it is not alive.
+template <typename Part, typename Read>
+Part readTransform(const std::shared_ptr<Scene>& scene, uint32_t id, Part fallback, Read&& read)
+{
+    const Transform* transform = scene ? scene->findTransform(id) : nullptr;
+    return transform ? read(*transform) : fallback;
+}
+
+} // namespace
+
 types::Vec2 Object::getPos() const
 {
-    const auto scene = liveScene();
-    return scene ? scene->getTransform(m_Id).pos : types::Vec2{};
+    return readTransform(m_Scene.lock(), m_Id, types::Vec2{}, [](const Transform& t) { return t.pos; });
 }
 
 float Object::getRot() const
 {
-    const auto scene = liveScene();
-    return scene ? scene->getTransform(m_Id).rot : 0.0f;
+    return readTransform(m_Scene.lock(), m_Id, 0.0f, [](const Transform& t) { return t.rot; });
 }
 
 types::Vec2 Object::getScale() const
 {
-    const auto scene = liveScene();
-    return scene ? scene->getTransform(m_Id).scale : types::Vec2{};
+    return readTransform(m_Scene.lock(), m_Id, types::Vec2{}, [](const Transform& t) { return t.scale; });
 }
 
 template <typename Change>
@@ -52,38 +61,12 @@ bool Object::isAlive() const
 
 void Object::move(float offsetX, float offsetY)
 {
-    const auto scene = liveScene();
-    if (!scene)
-        return;
-    Transform transform = scene->getTransform(m_Id);
-    transform.pos.x += offsetX;
-    transform.pos.y += offsetY;
-    scene->setTransform(m_Id, transform);
-    pushOut(*scene, {offsetX, offsetY});
+    writeIf([&](Scene& scene) { scene.moveObject(m_Id, {offsetX, offsetY}, true); });
 }
 
 void Object::moveTo(float posX, float posY)
 {
-    const auto scene = liveScene();
-    if (!scene)
-        return;
-    Transform transform = scene->getTransform(m_Id);
-    const types::Vec2 delta{posX - transform.pos.x, posY - transform.pos.y};
-    transform.pos = {posX, posY};
-    scene->setTransform(m_Id, transform);
-    pushOut(*scene, delta);
-}
-
-void Object::pushOut(Scene& scene, types::Vec2 delta)
-{
-    // Records the move, then corrects an auto-colliding object.
-    const types::Vec2 correction = scene.m_Collisions.moved(m_Id, delta);
-    if (correction.x == 0.0f && correction.y == 0.0f)
-        return; // push-out leaves the mover's own record alone
-    Transform transform = scene.getTransform(m_Id);
-    transform.pos.x += correction.x;
-    transform.pos.y += correction.y;
-    scene.setTransform(m_Id, transform);
+    writeIf([&](Scene& scene) { scene.moveObject(m_Id, {posX, posY}, false); });
 }
 
 void Object::rotate(float angle)

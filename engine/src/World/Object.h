@@ -20,7 +20,7 @@ namespace velmora {
 
 class Object : public SceneHandle {
 public:
-    Object(const std::shared_ptr<Scene>& scene, uint32_t id) : SceneHandle(scene, id) {}
+    Object(std::weak_ptr<Scene> scene, uint32_t id) : SceneHandle(std::move(scene), id) {}
 
     types::Vec2 getPos() const;
     float getRot() const;
@@ -54,9 +54,6 @@ private:
     std::shared_ptr<Scene> liveScene() const;
     template <typename Change>
     void changeTransform(Change&& change);
-    // Collision steps of a move that has been written: record it, then
-    // correct an auto-colliding object.
-    void pushOut(Scene& scene, types::Vec2 delta);
 };
 
 } // namespace velmora

@@ -97,17 +97,13 @@ std::shared_ptr<Object> Scene::spawnObject(const MeshAsset& asset, const Materia
         if (desc.hasTexture)
             materials.checkSlot(desc.slot);
         const Material material = materials.buildMaterial(desc);
-        auto handle = std::make_shared<Object>(shared_from_this(), id);
-
         Sprite sprite;
         sprite.transform = Transform{pos, 0.0f, {1.0f, 1.0f}};
         sprite.size = asset.size;
         sprite.id = id;
         sprite.slot = static_cast<uint16_t>(desc.hasTexture ? desc.slot : 0);
         sprite.shape = asset.shape;
-        // The commit: either the record is filed or nothing is.
-        m_Sprites.insert(sprite, BatchKey{material.texture, material.shader, zIndex});
-        return handle;
+        return fileSprite(id, sprite, BatchKey{material.texture, material.shader, zIndex});
     } catch (...) {
         if (keepsMesh)
             meshes.remove(id);
@@ -115,17 +111,65 @@ std::shared_ptr<Object> Scene::spawnObject(const MeshAsset& asset, const Materia
     }
 }
 
+std::shared_ptr<Object> Scene::spawnQuad(types::Vec2 pos, types::Vec2 halfExtents, const std::string& shaderPath,
+                                         bool hasTexture, int32_t zIndex)
+{
+    // As spawnObject with makeQuadAsset and makeSpriteMaterial, minus
+    // building the two descriptions: this runs for every bullet.
+    const uint32_t id = issueObjectId();
+    MaterialManager& materials = m_Context->m_Materials;
+    static const std::string s_DefaultTexture = "@embed/Textures/Default";
+    const ShaderHandle shader = materials.loadShader(shaderPath);
+    const TextureHandle texture = hasTexture ? materials.loadTexture(s_DefaultTexture) : MaterialManager::kNoTexture;
+    Sprite sprite;
+    sprite.transform = Transform{pos, 0.0f, {1.0f, 1.0f}};
+    sprite.size = halfExtents;
+    sprite.id = id;
+    sprite.slot = hasTexture ? 1 : 0;
+    return fileSprite(id, sprite, BatchKey{texture, shader, zIndex});
+}
+
+std::shared_ptr<Object> Scene::fileSprite(uint32_t id, const Sprite& sprite, const BatchKey& key)
+{
+    auto handle = std::make_shared<Object>(weak_from_this(), id);
+    // The commit: either the record is filed or nothing is.
+    m_Sprites.insert(sprite, key);
+    return handle;
+}
+
 void Scene::removeObject(uint32_t id)
 {
-    if (!m_Sprites.contains(id))
+    const Sprite* sprite = m_Sprites.find(id);
+    if (!sprite)
         throw std::runtime_error("Trying to delete Object with invalid id: " + std::to_string(id));
+    const bool keepsMesh = sprite->shape != MeshShape::Quad;
     // The collision manager's part may need room in its lists, so it goes
     // first; what follows cannot fail.
     m_Collisions.remove(id);
     m_Sprites.erase(id);
     if (m_Camera.isFollowing(id))
         m_Camera.stopFollowing();
-    m_Context->m_Meshes.remove(id);
+    if (keepsMesh)
+        m_Context->m_Meshes.remove(id);
+}
+
+bool Scene::moveObject(uint32_t id, types::Vec2 to, bool relative)
+{
+    Sprite* sprite = m_Sprites.findToMove(id);
+    if (!sprite)
+        return false;
+    const types::Vec2 pos = sprite->transform.pos;
+    const types::Vec2 delta = relative ? to : types::Vec2{to.x - pos.x, to.y - pos.y};
+    if (!m_Inactive)
+        sprite->transform.pos = relative ? types::Vec2{pos.x + to.x, pos.y + to.y} : to;
+    const types::Vec2 correction = m_Collisions.moved(id, delta);
+    // Push-out leaves the mover's own record alone: the correction is ours.
+    if ((correction.x != 0.0f || correction.y != 0.0f) && !m_Inactive) {
+        Sprite* moved = m_Sprites.findToMove(id);
+        moved->transform.pos.x += correction.x;
+        moved->transform.pos.y += correction.y;
+    }
+    return true;
 }
 
 void Scene::setTransform(uint32_t id, const Transform& transform)
@@ -217,7 +261,7 @@ std::shared_ptr<TextObject> Scene::spawnTextObject(float posX, float posY, const
     if (m_NextTextObjectIndex > kLastIndex)
         throwOutOfIds("text object", m_Id);
     const uint32_t id = (static_cast<uint32_t>(m_Id) << 24) | static_cast<uint32_t>(m_NextTextObjectIndex);
-    auto handle = std::make_shared<TextObject>(shared_from_this(), id);
+    auto handle = std::make_shared<TextObject>(weak_from_this(), id);
     m_TextRecords.push_back(TextRecord{text, posX, posY, scale, Color{0.0f, 0.0f, 0.0f, 1.0f}});
     ++m_NextTextObjectIndex;
     return handle;

@@ -47,6 +47,12 @@ public:
     std::shared_ptr<Object> spawnObject(const MeshAsset& asset, const MaterialDesc& desc, types::Vec2 pos,
                                         int32_t zIndex);
 
+    // What the binding layer spawns: a quad of half extents (halfX, halfY)
+    // with the material of a fresh sprite (see makeSpriteMaterial), without
+    // building the descriptions.
+    std::shared_ptr<Object> spawnQuad(types::Vec2 pos, types::Vec2 halfExtents, const std::string& shaderPath,
+                                      bool hasTexture, int32_t zIndex);
+
     bool hasObject(uint32_t id) const { return m_Sprites.contains(id); }
     // Drops every record of the object.
     void removeObject(uint32_t id);
@@ -54,6 +60,17 @@ public:
     // Keyed lookups: std::out_of_range, naming the id, when it is not live.
     const Transform& getTransform(uint32_t id) const { return spriteOf(id).transform; }
     const Color& getObjectColor(uint32_t id) const { return spriteOf(id).color; }
+    // The transform, or null when the id is not live.
+    const Transform* findTransform(uint32_t id) const
+    {
+        const Sprite* sprite = m_Sprites.find(id);
+        return sprite ? &sprite->transform : nullptr;
+    }
+    // The body of Object.move (relative) and move_to: the new position
+    // (ignored while the scene is inactive), then collision's part (the
+    // move is recorded, an auto-colliding object is pushed out). False when
+    // the id is not live.
+    bool moveObject(uint32_t id, types::Vec2 to, bool relative);
     // These three are ignored while the scene is inactive.
     void setTransform(uint32_t id, const Transform& transform);
     // Moves the object, keeping its rotation and scale.
@@ -105,6 +122,9 @@ private:
     collision::PositionAccess positionAccess();
     uint32_t issueObjectId();
     const Sprite& spriteOf(uint32_t id) const;
+    // Files a sprite whose material is resolved and whose mesh (if it is
+    // not a quad) is kept; what can fail comes before the commit.
+    std::shared_ptr<Object> fileSprite(uint32_t id, const Sprite& sprite, const BatchKey& key);
 
     int32_t m_NextObjectIndex = 1;
     std::shared_ptr<WorldContext> m_Context;

@@ -22,7 +22,7 @@ public:
     std::shared_ptr<Scene> getScene() const { return m_Scene.lock(); }
 
 protected:
-    SceneHandle(const std::shared_ptr<Scene>& scene, uint32_t id) : m_Scene(scene), m_Id(id) {}
+    SceneHandle(std::weak_ptr<Scene> scene, uint32_t id) : m_Scene(std::move(scene)), m_Id(id) {}
 
     // `read(scene)` with the scene locked for the call, or `fallback` once
     // the scene is gone.

@@ -118,11 +118,14 @@ SpriteStore::Location SpriteStore::place(const Sprite& sprite, const BatchKey& k
     SpriteBatch& batch = batchExists ? *m_Batches[position] : *created;
 
     // The chunk the record joins: the first whose last id is above it (ids
-    // are never equal among live records), else the last one.
-    const auto later = std::upper_bound(batch.chunks.begin(), batch.chunks.end(), sprite.id,
-                                        [this](uint32_t id, uint32_t chunk) {
-                                            return id < m_Chunks[chunk].sprites.back().id;
-                                        });
+    // are never equal among live records), else the last one. A spawn has
+    // the highest id yet, so that is checked first.
+    const bool last = batch.chunks.empty() || sprite.id > m_Chunks[batch.chunks.back()].sprites.back().id;
+    const auto later = last ? batch.chunks.end()
+                            : std::upper_bound(batch.chunks.begin(), batch.chunks.end(), sprite.id,
+                                               [this](uint32_t id, uint32_t chunk) {
+                                                   return id < m_Chunks[chunk].sprites.back().id;
+                                               });
     std::size_t chunkPosition = static_cast<std::size_t>(later - batch.chunks.begin());
     if (later == batch.chunks.end() && !batch.chunks.empty())
         chunkPosition = batch.chunks.size() - 1;
@@ -168,10 +171,10 @@ SpriteStore::Location SpriteStore::place(const Sprite& sprite, const BatchKey& k
         if (squeezes)
             compact(chunk);
         std::vector<Sprite>& sprites = m_Chunks[chunk].sprites;
-        index = static_cast<std::size_t>(
-            std::lower_bound(sprites.begin(), sprites.end(), sprite.id,
-                             [](const Sprite& s, uint32_t id) { return s.id < id; })
-            - sprites.begin());
+        index = last ? sprites.size()
+                     : static_cast<std::size_t>(std::lower_bound(sprites.begin(), sprites.end(), sprite.id,
+                                                                 [](const Sprite& s, uint32_t id) { return s.id < id; })
+                                                - sprites.begin());
         if (splits) {
             // The upper half moves to a new chunk right after this one.
             const uint32_t upper = newChunk(target);

@@ -20,7 +20,7 @@ namespace velmora {
 
 class TextObject : public SceneHandle {
 public:
-    TextObject(const std::shared_ptr<Scene>& scene, uint32_t id) : SceneHandle(scene, id) {}
+    TextObject(std::weak_ptr<Scene> scene, uint32_t id) : SceneHandle(std::move(scene), id) {}
 
     std::string getText() const;
     float getScale() const;
