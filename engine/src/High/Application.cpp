@@ -309,14 +309,16 @@ void Application::releaseWorld()
 
 void Application::releaseOffThread()
 {
+    // The bookkeeping first: whatever happens below, this Application is no
+    // longer the initialised one. The stranded context's names are never to
+    // be deleted from here on.
     m_Initialised = false;
-    // Off the context's thread every GL owner lets its name go uncalled.
-    releaseWorld();
-    // The stranded context's names are never to be deleted from here on.
     g_GLContextAlive = false;
     s_StrandedWindow = m_Window;
     m_Window = nullptr;
     s_InitialisedApp = nullptr;
+    // Off the context's thread every GL owner lets its name go uncalled.
+    releaseWorld();
     std::fprintf(stderr,
                  "[Application] Collected on a thread other than the one that called init(): its scenes, UI layers "
                  "and world were released without OpenGL or GLFW calls; the window stays open until init() is "
