@@ -1,16 +1,21 @@
 // The release rule shared by every GL object owner: delete only while the
-// context is alive, exactly once, and moves hand the name over.
+// context is alive, exactly once, and moves hand the name over; and a whole
+// world released on a thread without the context makes no call at all.
+#include "GLSpy.h"
 #include "GLTestContext.h"
+#include "WorldFixture.h"
 
 #include "GL-Core/IndexBuffer.h"
 #include "GL-Core/Shader.h"
 #include "GL-Core/Texture.h"
 #include "GL-Core/VertexArray.h"
 #include "GL-Core/VertexBuffer.h"
+#include "Text/TextRenderer.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -219,6 +224,36 @@ TYPED_TEST(OwnerRelease, MovesHandOverTheNameAndAssignmentReleasesTheOldOne)
     }
     third.release();
     EXPECT_FALSE(TypeParam::exists(firstId));
+}
+
+// An Application collected on another thread releases its world there, where
+// the context is not current: every part must let its names go without a
+// call (each would reach no context), the renderer's unbinding included.
+TEST(WorldRelease, OnAThreadWithoutTheContextMakesNoOpenGLCall)
+{
+    using namespace velmora;
+    ASSERT_NE(velmora::testing::ensureGLContext(), nullptr);
+    auto context = std::make_shared<WorldContext>();
+    context->m_Materials.loadNoTexture();
+    auto scene = std::make_shared<Scene>(context, 0);
+    scene->spawnObject(makeQuadAsset(5, 5), makeSpriteMaterial("@embed/Shaders/Basic", false), {0, 0}, 0);
+    scene->spawnObject(makeQuadAsset(5, 5), makeSpriteMaterial("@embed/Shaders/Texture", true), {9, 0}, 1);
+    auto text = std::make_unique<TextRenderer>("@embed/Font/Default", 64);
+
+    int calls = -1;
+    std::thread elsewhere([&] {
+        velmora::testing::GLSpy<&glad_glGetError> spy; // every engine call checks the error queue
+        scene->clear();
+        context->m_Meshes.clear();
+        context->m_Materials.clear();
+        context->m_Renderer.shutdown();
+        scene.reset();
+        context.reset();
+        text.reset();
+        calls = spy.calls();
+    });
+    elsewhere.join();
+    EXPECT_EQ(calls, 0);
 }
 
 } // namespace

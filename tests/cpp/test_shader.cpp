@@ -354,15 +354,32 @@ protected:
     void TearDown() override { glad_glGetUniformLocation = g_RealGetUniformLocation; }
 };
 
-TEST_F(ShaderUniforms, MissingUniformIsAskedForAndReportedAtEveryLookup)
+// Missing uniforms are remembered: one query and one warning per program and
+// name, however often the renderer sets them (it does every frame).
+TEST_F(ShaderUniforms, MissingUniformIsAskedForAndReportedOncePerProgramAndName)
 {
     Shader shader("@embed/Shaders/Basic");
+    const auto line = [](const std::string& name) {
+        return "[OpenGL Shader Uniform](@embed/Shaders/Basic) : Uniform '" + name + "' not found.\n";
+    };
     CaptureStderr();
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(shader.getUniformLocation("u_Missing"), -1);
-    const std::string line = "[OpenGL Shader Uniform](@embed/Shaders/Basic) : Uniform 'u_Missing' not found.\n";
-    EXPECT_EQ(GetCapturedStderr(), line + line + line);
+        shader.bind();
+        shader.setUniform1i("u_Texture", 1);
+    }
+    EXPECT_EQ(GetCapturedStderr(), line("u_Missing") + line("u_Texture"));
+    EXPECT_EQ(g_UniformQueries, 2);
+
+    // Another program of the same source has its own record.
+    Shader again("@embed/Shaders/Basic");
+    CaptureStderr();
+    EXPECT_EQ(again.getUniformLocation("u_Missing"), -1);
+    EXPECT_EQ(again.getUniformLocation("u_Missing"), -1);
+    EXPECT_EQ(GetCapturedStderr(), line("u_Missing"));
     EXPECT_EQ(g_UniformQueries, 3);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    shader.unbind();
 }
 
 TEST_F(ShaderUniforms, PresentUniformIsAskedForOnce)

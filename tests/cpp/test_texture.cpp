@@ -1,5 +1,5 @@
 // Texture: the built-in checkerboard, files of other channel counts, files
-// that cannot be loaded, and texture units.
+// that cannot be loaded (and the line that says why), and texture units.
 #include "GLTestContext.h"
 
 #include "GL-Core/Texture.h"
@@ -12,7 +12,9 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -161,26 +163,78 @@ TEST_F(TextureLoad, FilesOfEveryChannelCountAreUploadedAsRgbaFlipped)
     }
 }
 
-TEST_F(TextureLoad, UnreadableFilesGiveAnEmptyTextureSilently)
+struct UnreadableCase {
+    const char* name;
+    std::string path;
+    std::string reason;
+};
+
+// A file that cannot be read or decoded leaves an empty texture and says
+// why in one line naming the path; nothing is thrown.
+TEST_F(TextureLoad, UnreadableFilesGiveAnEmptyTextureAndOneLineSayingWhy)
 {
-    const std::string notAnImage = tempPath("not-an-image.png");
-    std::ofstream(notAnImage, std::ios::binary) << "\x89PNG but not really";
+    const auto write = [](const std::string& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    };
+    const std::string notAnImage = write(tempPath("not-an-image.png"), "\x89PNG but not really");
     // A grey map whose header ends after the width: stb_image hands back a
     // pixel block for a 55 x 0 picture, which is no image either.
-    const std::string noHeight = tempPath("no-height.pgm");
-    std::ofstream(noHeight, std::ios::binary) << "P555\n\x17#/;GFR^jvu";
-    for (const std::string& path : {std::string("/no/such/dir/missing.png"), notAnImage, noHeight,
-                                   std::string("@embed/Textures/default")}) {
-        SCOPED_TRACE(path);
+    const std::string noHeight = write(tempPath("no-height.pgm"), "P555\n\x17#/;GFR^jvu");
+    const std::string empty = write(tempPath("empty.png"), "");
+    // Counts of a Huffman table adding up to 16 * 255 symbols.
+    const std::string badJpeg = write(tempPath("bad-huffman.jpg"),
+                                      std::string("\xFF\xD8\xFF\xC4\x00\x13\x00", 7) + std::string(16, '\xFF'));
+    const std::string hugePnm = write(tempPath("huge.pgm"), "P5 99999999 1 255\n");
+    // A 1 x 1 PNG header, then a critical chunk of an unknown type whose
+    // first byte is a control character (the decoder's reason quotes it).
+    const std::string oddChunk = write(tempPath("odd-chunk.png"),
+                                       std::string("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR\0\0\0\x01\0\0\0\x01\x08\x02\0\0\0"
+                                                   "CRC!\0\0\0\0\x01" "BCDCRC!", 45));
+    const std::string folder = tempPath("folder.png");
+    std::filesystem::create_directories(folder);
+
+    const std::string wide = tempPath("wide.png");
+    const std::vector<uint8_t> row(40000 * 3, 0);
+    ASSERT_NE(stbi_write_png(wide.c_str(), 40000, 1, 3, row.data(), 40000 * 3), 0);
+    std::vector<uint8_t> noise(32 * 32 * 3);
+    for (std::size_t i = 0; i < noise.size(); ++i)
+        noise[i] = static_cast<uint8_t>(i * 7919u >> 3);
+    const std::string whole = tempPath("whole.png");
+    ASSERT_NE(stbi_write_png(whole.c_str(), 32, 32, 3, noise.data(), 32 * 3), 0);
+    std::ifstream in(whole, std::ios::binary);
+    const std::string png{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string truncated = write(tempPath("truncated.png"), png.substr(0, png.size() / 2));
+
+    const std::vector<UnreadableCase> cases = {
+        {"missing", "/no/such/dir/missing.png", "no such file"},
+        {"embedded name in the wrong case", "@embed/Textures/default", "no such file"},
+        {"folder", folder, "not a regular file"},
+        {"NUL in the path", whole + std::string("\0.x", 3), "the path contains a NUL byte"},
+        {"empty file", empty, "the file is empty"},
+        {"not a picture", notAnImage,
+         "not a picture this engine decodes (PNG, JPEG, BMP, GIF, TGA, PSD, HDR, PIC or PNM)"},
+        {"truncated PNG", truncated, "corrupt or unsupported picture (decoder: outofdata)"},
+        {"wider than the decoder takes", wide, "too large to decode (at most 16384 pixels a side)"},
+        {"unknown PNG chunk", oddChunk, "corrupt or unsupported picture (decoder: ?BCD PNG chunk not known)"},
+        {"no height", noHeight, "the picture has no pixels (a side of 0)"},
+        {"bad JPEG Huffman table", badJpeg, "corrupt JPEG (a Huffman table of more than 256 symbols)"},
+        {"PNM header number out of range", hugePnm, "corrupt PNM header (a number over 65535)"},
+    };
+    for (const UnreadableCase& c : cases) {
+        SCOPED_TRACE(c.name);
         Texture texture;
         CaptureStderr();
         CaptureStdout();
-        EXPECT_NO_THROW(texture.load(path));
+        EXPECT_NO_THROW(texture.load(c.path));
         EXPECT_EQ(GetCapturedStdout(), "");
-        EXPECT_EQ(GetCapturedStderr(), "");
+        // The path as far as C can print it (up to a NUL byte).
+        EXPECT_EQ(GetCapturedStderr(), "[Texture] Could not load \"" + std::string(c.path.c_str()) + "\": " + c.reason
+                                           + ". Drawn with an empty texture (black) instead.\n");
         EXPECT_EQ(texture.getWidth(), 0);
         EXPECT_EQ(texture.getHeight(), 0);
         EXPECT_EQ(texture.getChannels(), 0);
+        EXPECT_NE(texture.getRendererID(), 0u);
         GLint width = -1, height = -1;
         readBack(texture, width, height);
         EXPECT_EQ(width, 0);
@@ -188,10 +242,27 @@ TEST_F(TextureLoad, UnreadableFilesGiveAnEmptyTextureSilently)
     }
 }
 
+TEST_F(TextureLoad, TheBuiltInPictureAndGoodFilesPrintNothing)
+{
+    const std::string path = tempPath("good.png");
+    const uint8_t pixel[3] = {1, 2, 3};
+    ASSERT_NE(stbi_write_png(path.c_str(), 1, 1, 3, pixel, 3), 0);
+    for (const std::string& name : {std::string("@embed/Textures/Default"), std::string("@embed/Textures/No"), path}) {
+        SCOPED_TRACE(name);
+        Texture texture;
+        CaptureStderr();
+        texture.load(name);
+        EXPECT_EQ(GetCapturedStderr(), "");
+        EXPECT_GT(texture.getWidth(), 0);
+    }
+}
+
 TEST_F(TextureLoad, BindSelectsAndKeepsTheTextureUnit)
 {
     Texture texture;
+    CaptureStderr();
     texture.load("/no/such/file.png"); // an empty texture still has a name
+    GetCapturedStderr();
     ASSERT_NE(texture.getRendererID(), 0u);
     texture.bind(3);
 

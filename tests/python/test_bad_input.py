@@ -34,6 +34,12 @@ uniform vec4 u_Color;
 out vec4 color;
 void main() { color = v_Color * u_Color; }
 """
+# Links, but has no u_Color, which the renderer sets every frame.
+NO_COLOR_FRAGMENT = """#version 330 core
+in vec4 v_Color;
+out vec4 color;
+void main() { color = v_Color; }
+"""
 # Both stages compile; the varying's types disagree, so linking fails.
 MISMATCHED_FRAGMENT = """#version 330 core
 in vec3 v_Color;
@@ -64,6 +70,7 @@ def files(tmp_path_factory):
     put("vertex_only.shader", "#shader vertex\n" + GOOD_VERTEX)
     put("link.shader", shader_text(GOOD_VERTEX, MISMATCHED_FRAGMENT))
     put("good.shader", shader_text(GOOD_VERTEX, GOOD_FRAGMENT))
+    put("no_color.shader", shader_text(GOOD_VERTEX, NO_COLOR_FRAGMENT))
     green = root / "green.png"
     screen.write_png(str(green), 4, 4, [bytes((0, 200, 0)) * 4] * 4)
     paths.green_png = str(green)
@@ -144,6 +151,12 @@ CASES = [
      r"\[OpenGL Shader Linking\]"),
     ("spawn shader that fails to link", lambda w, f: w.spawn(shader=f.link_shader), None,
      r"\[OpenGL Shader Linking\] .*link\.shader: the program could not be linked"),
+    # The renderer sets u_Texture and u_Color every frame: a program without
+    # one says so once, in exactly one line.
+    ("spawn Basic with a texture", lambda w, f: w.spawn(textured=True), None,
+     r"\A\[OpenGL Shader Uniform\]\(@embed/Shaders/Basic\) : Uniform 'u_Texture' not found\.\n\Z"),
+    ("spawn own shader without u_Color", lambda w, f: w.spawn(shader=f.no_color_shader), None,
+     r"\A\[OpenGL Shader Uniform\]\(/\S*/no_color\.shader\) : Uniform 'u_Color' not found\.\n\Z"),
     # --- Object ------------------------------------------------------------
     ("move by NaN", lambda w, f: w.obj.move(NAN, NAN), None),
     ("move by infinity", lambda w, f: w.obj.move(INF, -INF), None),
@@ -174,17 +187,8 @@ CASES = [
                    w.wall.enable_auto_collides(1), w.obj.move(1, 1)), None),
     ("auto-collide order out of int32", lambda w, f: w.obj.enable_auto_collides(2**40), TypeError),
     # --- use_texture -------------------------------------------------------
-    ("texture missing file", lambda w, f: w.tex.use_texture(f.missing, 1), None),
+    # Files that cannot be used as textures: BAD_TEXTURES below.
     ("texture empty path", lambda w, f: w.tex.use_texture("", 1), None),
-    ("texture folder", lambda w, f: w.tex.use_texture(f.folder, 1), None),
-    ("texture empty file", lambda w, f: w.tex.use_texture(f.empty_png, 1), None),
-    ("texture truncated file", lambda w, f: w.tex.use_texture(f.truncated_png, 1), None),
-    ("texture corrupt file", lambda w, f: w.tex.use_texture(f.corrupt_png, 1), None),
-    ("texture text file", lambda w, f: w.tex.use_texture(f.text_png, 1), None),
-    ("texture very long path", lambda w, f: w.tex.use_texture(f.long, 1), None),
-    ("texture path with NUL", lambda w, f: w.tex.use_texture(f.green_png + "\0.x", 1), None),
-    # Wider than the decoder takes (16384): an empty texture, no OpenGL error.
-    ("texture larger than the context allows", lambda w, f: w.tex.use_texture(f.wide_png, 1), None),
     ("texture slot 1000", lambda w, f: w.tex.use_texture(f.green_png, 1000), RuntimeError),
     ("texture slot -1", lambda w, f: w.tex.use_texture(f.green_png, -1), RuntimeError),
     ("texture slot beyond int32", lambda w, f: w.tex.use_texture(f.green_png, 2**31), TypeError),
@@ -265,7 +269,7 @@ def test_bad_input(vm, app, files, capfd, case):
     app.render()
     first = capfd.readouterr().err
     if report:
-        assert re.search(report, first), first
+        assert len(re.findall(report, first)) == 1, first
         assert len(re.findall(r"\[OpenGL Shader Linking\]|\[OpenGL Error\]", first)) <= 1, first
     else:
         assert first == ""
@@ -277,6 +281,58 @@ def test_bad_input(vm, app, files, capfd, case):
     assert world.sentinel_state() == before
     if screen.screen_file() and "zoom" not in name and "camera" not in name:
         assert sentinel_on_screen() == (255, 0, 0)
+
+
+# (case id, the path handed to use_texture, the reason the report gives).
+BAD_TEXTURES = [
+    ("missing file", lambda f: f.missing, "no such file"),
+    ("folder", lambda f: f.folder, "not a regular file"),
+    ("empty file", lambda f: f.empty_png, "the file is empty"),
+    ("text file", lambda f: f.text_png,
+     "not a picture this engine decodes (PNG, JPEG, BMP, GIF, TGA, PSD, HDR, PIC or PNM)"),
+    # Cut after its header: the decoder reads zeros, which it gives no words.
+    ("truncated PNG", lambda f: f.truncated_png, "corrupt or unsupported picture"),
+    ("PNG with a zeroed header", lambda f: f.corrupt_png,
+     "corrupt or unsupported picture (decoder: 1/2/4/8/16-bit only)"),
+    # Wider than the decoder takes (16384), and than OpenGL would take.
+    ("too large", lambda f: f.wide_png, "too large to decode (at most 16384 pixels a side)"),
+    ("very long path", lambda f: f.long, "cannot be opened (File name too long)"),
+    # Printed up to the NUL byte.
+    ("path with NUL", lambda f: f.green_png + "\0.x", "the path contains a NUL byte"),
+]
+
+
+@pytest.mark.parametrize("case", BAD_TEXTURES, ids=[case[0] for case in BAD_TEXTURES])
+def test_unreadable_texture_is_reported_once_and_draws_black(vm, app, files, capfd, case):
+    """A texture file that cannot be used says so in one line naming the path
+    and the reason, once however many objects and frames use it; nothing is
+    raised, its objects draw black and everything else draws as before."""
+    name, path_of, reason = case
+    world = World(vm, app)
+    app.set_clear_color(0, 0, 1, 1)
+    app.render()
+    assert capfd.readouterr().err == ""
+    path = path_of(files)
+
+    world.tex.use_texture(path, 1)
+    other = world.spawn(40, -40, 10, 10, TEXTURE, True)
+    other.use_texture(path, 2)
+    for _ in range(4):
+        app.render()
+    world.tex.use_texture(path, 1)
+    app.render()
+
+    shown = path.split("\0")[0]
+    line = '[Texture] Could not load "%s": %s. Drawn with an empty texture (black) instead.\n' % (shown, reason)
+    assert capfd.readouterr().err == line
+    if screen.screen_file():
+        shot = screen.grab()
+        assert sentinel_on_screen() == (255, 0, 0)
+        # Inside both textured objects (their top-left quarters would be the
+        # checkerboard's magenta), and the background beside them.
+        assert shot.pixel(106, 162) == (0, 0, 0)
+        assert shot.pixel(202, 162) == (0, 0, 0)
+        assert shot.pixel(160, 162) == (0, 0, 255)
 
 
 def test_failed_program_draws_nothing_and_others_still_draw(vm, app, files, capfd):

@@ -206,6 +206,16 @@ EXIT_STATES = {
         class Keeper: pass
         app = vm.Application('x', '@embed/Font/Default'); app.init(64, 64)
         Keeper.held = world(app); Keeper.app = app; del app""",
+    "quit refused on another thread": """
+        import threading
+        app = vm.Application('x', '@embed/Font/Default'); app.init(64, 64)
+        held = world(app)
+        worker = threading.Thread(target=lambda: app.quit()); worker.start(); worker.join()""",
+    "collected on another thread, its window left open": """
+        import threading
+        holder = [vm.Application('x', '@embed/Font/Default')]; holder[0].init(64, 64)
+        held = world(holder[0])
+        worker = threading.Thread(target=holder.pop); worker.start(); worker.join()""",
     "sys.exit inside the frame loop": """
         app = vm.Application('x', '@embed/Font/Default'); app.init(64, 64)
         held = world(app)
@@ -266,20 +276,94 @@ def test_calls_from_another_thread(vm, app, capfd):
     assert capfd.readouterr().err == ""
 
 
-def test_application_quit_or_collected_on_another_thread(vm):
-    """quit() works from any thread (the destructor may run on whichever
-    thread drops the last reference), and the next application starts."""
+QUIT_ELSEWHERE = "[Application] quit() must be called from the thread that called init()."
+STRANDED = ("[Application] Collected on a thread other than the one that called init(): its scenes, UI layers "
+            "and world were released without OpenGL or GLFW calls; the window stays open until init() is "
+            "called again on that thread or the process ends.\n")
+
+
+UNIFORM_WARNING = "[OpenGL Shader Uniform](@embed/Shaders/Basic) : Uniform 'u_Texture' not found.\n"
+
+
+def on_another_thread(call):
+    """Runs call on a new thread; returns its error text, or None."""
     import threading
-    for how in ("quit", "collect"):
-        holder = [vm.Application("elsewhere", "@embed/Font/Default")]
+    outcome = []
+
+    def run():
+        try:
+            call()
+            outcome.append(None)
+        except RuntimeError as error:
+            outcome.append(str(error))
+
+    worker = threading.Thread(target=run)
+    worker.start()
+    worker.join()
+    return outcome[0]
+
+
+def test_quit_from_another_thread_is_refused_and_changes_nothing(vm, app, capfd):
+    """Shutting down is OpenGL and GLFW work, which belongs to the thread that
+    called init: elsewhere quit() raises and the game goes on untouched."""
+    held = populate(app, vm)
+    assert on_another_thread(app.quit) == QUIT_ELSEWHERE
+    assert all(obj.alive for obj in held.objs[1:]) and held.label.text == "label"
+    assert app.get_active_scene() is held.scene and app.get_active_ui() is held.ui
+    held.scene.spawn_object(20, 0, 5, 5, "@embed/Shaders/Texture", True, 0)
+    app.render()
+    assert not app.should_close()
+    app.quit()
+    assert not any(obj.alive for obj in held.objs)
+    # With the window closed there is nothing to refuse, on any thread.
+    assert on_another_thread(app.quit) is None
+    # populate() gives Basic objects a texture: that warning, once, and no other.
+    assert capfd.readouterr().err == UNIFORM_WARNING
+
+
+def test_application_collected_on_another_thread(vm):
+    """The destructor runs on whichever thread drops the last reference. There
+    it releases the world without an OpenGL or GLFW call and says so once;
+    the window waits for the next init on the init thread (init elsewhere is
+    refused meanwhile), and the interpreter exits cleanly."""
+    script = PRELUDE.format(path=sys.path, module=vm.__name__) + textwrap.dedent("""
+        import gc, threading
+        def elsewhere(call):
+            errors = []
+            def run():
+                try:
+                    call()
+                except RuntimeError as error:
+                    errors.append(str(error))
+            worker = threading.Thread(target=run)
+            worker.start()
+            worker.join()
+            return errors
+        holder = [vm.Application('x', '@embed/Font/Default')]
         assert holder[0].init(64, 64) == 0
-        held = populate(holder[0], vm)
-        worker = threading.Thread(target=holder[0].quit if how == "quit" else lambda: (holder.pop(), gc.collect()))
-        worker.start()
-        worker.join()
-        assert not any(obj.alive for obj in held.objs)
-        again = vm.Application("again", "@embed/Font/Default")
-        assert again.init(64, 64) == 0
-        again.make_new_scene().spawn_object(0, 0, 5, 5, "@embed/Shaders/Texture", True, 0)
-        again.render()
-        again.quit()
+        held = world(holder[0])
+        assert elsewhere(lambda: (holder.pop(), gc.collect())) == []
+        sys.stderr.flush()
+        print("alive after:", held[1].alive, held[2].alive, held[0].get_camera().zoom_v)
+        try:
+            held[0].spawn_object(0, 0, 1, 1, BASIC, False, 0)
+        except RuntimeError:
+            print("spawn refused")
+        later = vm.Application('y', '@embed/Font/Default')
+        print("init elsewhere:", elsewhere(lambda: later.init(64, 64)))
+        assert later.init(64, 64) == 0
+        later.make_new_scene().spawn_object(0, 0, 5, 5, "@embed/Shaders/Texture", True, 0)
+        later.render()
+        later.quit()
+        print("later application done")""")
+    result = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=120)
+    assert result.returncode == 0, (result.returncode, result.stdout, result.stderr)
+    # world() gives a Basic object a texture: that warning, then the one line.
+    assert result.stderr == UNIFORM_WARNING + STRANDED
+    assert result.stdout.splitlines() == [
+        "alive after: False False 1.0",
+        "spawn refused",
+        "init elsewhere: ['[Application] init() must be called from the thread that called init() before: "
+        "the window of an Application collected on another thread is still open there.']",
+        "later application done",
+    ]

@@ -14,10 +14,12 @@
 #define STBI_MAX_DIMENSIONS 16384
 #include <stb_image.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -25,19 +27,47 @@ namespace velmora {
 
 namespace {
 
+DecodedImage failed(std::string why)
+{
+    DecodedImage image;
+    image.error = std::move(why);
+    return image;
+}
+
+// stb_image's own reasons are terse ("bad zlib header"); the two that a user
+// can act on get words of their own.
+std::string decoderFailure()
+{
+    // The reason for an unknown PNG chunk starts with the chunk's type, bytes
+    // of the file: empty when the first is 0 (a file cut short), and not
+    // always printable.
+    const char* reason = stbi_failure_reason();
+    std::string why = reason ? reason : "";
+    if (why.empty())
+        return "corrupt or unsupported picture";
+    for (char& c : why)
+        if (c < ' ' || c > '~')
+            c = '?';
+    if (why == "unknown image type")
+        return "not a picture this engine decodes (PNG, JPEG, BMP, GIF, TGA, PSD, HDR, PIC or PNM)";
+    if (why == "too large")
+        return "too large to decode (at most " + std::to_string(STBI_MAX_DIMENSIONS) + " pixels a side)";
+    return "corrupt or unsupported picture (decoder: " + why + ")";
+}
+
 DecodedImage finish(unsigned char* pixels, int width, int height, int channels)
 {
     // The decoder may touch its outputs before it fails; only a decoded
     // image carries them. stb_image also "succeeds" on some headers that
     // give a side of 0 (a PNM without a height, say): no pixels, so that is
     // a failure too.
-    DecodedImage image;
     if (!pixels)
-        return image;
+        return failed(decoderFailure());
     if (width <= 0 || height <= 0) {
         stbi_image_free(pixels);
-        return image;
+        return failed("the picture has no pixels (a side of 0)");
     }
+    DecodedImage image;
     image.pixels = pixels;
     image.width = width;
     image.height = height;
@@ -138,7 +168,8 @@ DecodedImage::DecodedImage(DecodedImage&& other) noexcept
     : pixels(std::exchange(other.pixels, nullptr)),
       width(other.width),
       height(other.height),
-      channels(other.channels)
+      channels(other.channels),
+      error(std::move(other.error))
 {
 }
 
@@ -150,6 +181,7 @@ DecodedImage& DecodedImage::operator=(DecodedImage&& other) noexcept
         width = other.width;
         height = other.height;
         channels = other.channels;
+        error = std::move(other.error);
     }
     return *this;
 }
@@ -167,10 +199,15 @@ DecodedImage decodeImage(const unsigned char* bytes, std::size_t size)
     // The flag is process-wide; set it every time so that nobody else's
     // setting can leak into our decode. Row 0 then is the picture's bottom.
     stbi_set_flip_vertically_on_load(1);
+    if (!bytes || size == 0)
+        return failed("the file is empty");
     // stb_image takes an int length; no image of ours comes near 2 GiB.
-    if (!bytes || size == 0 || size > static_cast<std::size_t>(INT_MAX) || !jpegHuffmanTablesFit(bytes, size)
-        || !pnmHeaderNumbersFit(bytes, size))
-        return DecodedImage();
+    if (size > static_cast<std::size_t>(INT_MAX))
+        return failed("too large to decode (over 2 GiB)");
+    if (!jpegHuffmanTablesFit(bytes, size))
+        return failed("corrupt JPEG (a Huffman table of more than 256 symbols)");
+    if (!pnmHeaderNumbersFit(bytes, size))
+        return failed("corrupt PNM header (a number over 65535)");
     int width = 0, height = 0, channels = 0;
     unsigned char* pixels = stbi_load_from_memory(bytes, static_cast<int>(size), &width, &height, &channels, 4);
     return finish(pixels, width, height, channels);
@@ -180,21 +217,39 @@ DecodedImage decodeImageFile(const std::string& path)
 {
     // A NUL byte would cut the name short and open some other file.
     if (path.find('\0') != std::string::npos)
-        return DecodedImage();
-    // Only regular files: a folder opens as a stream whose reads throw.
+        return failed("the path contains a NUL byte");
+    // Only regular files: a folder opens as a stream whose reads fail, and a
+    // device or a pipe may never end.
     std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error))
-        return DecodedImage();
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (status.type() == std::filesystem::file_type::not_found)
+        return failed("no such file");
+    if (error)
+        return failed("cannot be opened (" + error.message() + ")");
+    if (!std::filesystem::is_regular_file(status))
+        return failed("not a regular file");
+
     // Read whole, so that every file passes the same checks as memory.
-    std::ifstream file(path, std::ios::in | std::ios::binary);
+    // stdio rather than a stream: it says why an open failed (errno).
+    std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file)
-        return DecodedImage();
+        return failed(std::string("cannot be opened (") + std::strerror(errno) + ")");
     std::vector<unsigned char> bytes;
-    try {
-        bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    } catch (const std::ios_base::failure&) {
-        return DecodedImage();
+    std::size_t used = 0;
+    for (;;) {
+        if (used == bytes.size())
+            bytes.resize(bytes.empty() ? 65536 : bytes.size() * 2);
+        const std::size_t got = std::fread(bytes.data() + used, 1, bytes.size() - used, file);
+        if (got == 0)
+            break;
+        used += got;
     }
+    bytes.resize(used);
+    const bool readFailed = std::ferror(file) != 0;
+    const int readError = errno;
+    std::fclose(file);
+    if (readFailed)
+        return failed(std::string("cannot be read (") + std::strerror(readError) + ")");
     return decodeImage(bytes.data(), bytes.size());
 }
 

@@ -15,7 +15,7 @@
 namespace velmora {
 
 // Owns the decoded pixels (null when decoding failed) until destroyed or
-// reset; move-only.
+// reset; move-only. A failed decode says why in `error`.
 class DecodedImage {
 public:
     DecodedImage() = default;
@@ -32,9 +32,13 @@ public:
     int32_t width = 0;
     int32_t height = 0;
     int32_t channels = 0; // the source's own channel count
+    // Why there are no pixels, in a few words ("no such file", "not a regular
+    // file", the decoder's reason...); empty when decoding worked.
+    std::string error;
 };
 
-// From memory; fails (null pixels, zero sizes) on data stb_image cannot decode.
+// From memory; fails (null pixels, zero sizes, an error) on data stb_image
+// cannot decode.
 DecodedImage decodeImage(const unsigned char* bytes, std::size_t size);
 // From a file; fails the same way when it cannot be opened or decoded.
 DecodedImage decodeImageFile(const std::string& path);

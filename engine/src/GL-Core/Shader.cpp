@@ -154,11 +154,11 @@ int32_t Shader::getUniformLocation(const std::string& name)
     GLint location = -1;
     GL_CHECKED(location = glGetUniformLocation(m_RendererID, name.c_str()));
     if (location == -1) {
-        // Not cached: every lookup of a missing uniform asks again and warns again.
+        // Remembered like a found one: the renderer sets its uniforms every
+        // frame, and a program without one would warn (and ask) every frame.
         std::fprintf(stderr, "[OpenGL Shader Uniform](%s) : Uniform '%s' not found.\n", m_SourcePath.c_str(),
                      name.c_str());
         std::fflush(stderr);
-        return location;
     }
     m_UniformLocations.emplace(name, location);
     return location;

@@ -44,7 +44,8 @@ public:
     void bind() const;
     void unbind() const;
 
-    // -1 (and a warning on stderr, every time) for a uniform the program lacks.
+    // -1 for a uniform the program lacks, with a warning on stderr the first
+    // time. Found or not, a name is asked of OpenGL once per program.
     int32_t getUniformLocation(const std::string& name);
     void setUniform1i(const std::string& name, int32_t value);
     void setUniform4f(const std::string& name, float v0, float v1, float v2, float v3);
@@ -62,7 +63,7 @@ private:
     std::string m_SourcePath;
     GLName m_RendererID;
     bool m_Linked = false;
-    std::unordered_map<std::string, int32_t> m_UniformLocations;
+    std::unordered_map<std::string, int32_t> m_UniformLocations; // -1 for a missing one
 };
 
 } // namespace velmora

@@ -7,6 +7,7 @@
 #include "GLCheck.h"
 #include "ImageDecode.h"
 
+#include <cstdio>
 #include <utility>
 
 namespace velmora {
@@ -58,6 +59,12 @@ void Texture::load(const std::string& path)
         m_Width = image.width;
         m_Height = image.height;
         m_Channels = image.channels;
+    } else {
+        // A mistyped path would otherwise show only as a black sprite. The
+        // material manager loads each path once, so this is said once per path.
+        std::fprintf(stderr, "[Texture] Could not load \"%s\": %s. Drawn with an empty texture (black) instead.\n",
+                     path.c_str(), image.error.c_str());
+        std::fflush(stderr);
     }
 
     uint32_t name = 0;

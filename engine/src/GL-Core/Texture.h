@@ -25,7 +25,8 @@ public:
     Texture& operator=(Texture&& other) noexcept;
 
     // Decodes and uploads the image. A file that cannot be read or decoded
-    // leaves an empty texture: nothing is printed and nothing is thrown.
+    // leaves an empty texture (it samples as black) and says so in one line
+    // on stderr naming the path and the reason; nothing is thrown.
     void load(const std::string& path);
     // Binds to texture unit slot (which stays the active unit).
     void bind(uint32_t slot) const;

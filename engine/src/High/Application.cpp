@@ -16,6 +16,7 @@
 #include <limits>
 #include <string>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -26,6 +27,18 @@ namespace {
 // GLFW, the key tables and the context flag exist once per process, and quit()
 // terminates GLFW for everybody: only one Application may be initialised.
 const Application* s_InitialisedApp = nullptr;
+
+// The window of an Application collected on a thread other than the one that
+// called init(). GLFW may destroy it only there, so it stays open until the
+// next init() on that thread finishes the shutdown (or the process ends).
+GLFWwindow* s_StrandedWindow = nullptr;
+
+// The context is current on the thread that called init() only, and GLFW
+// takes its window calls from that thread only.
+bool onContextThread()
+{
+    return std::this_thread::get_id() == g_GLContextThread;
+}
 
 } // namespace
 
@@ -47,7 +60,11 @@ Application::Application(std::string name, std::string font)
 Application::~Application()
 {
     try {
-        quit();
+        // Python drops the last reference on whichever thread it likes.
+        if (m_Window && !onContextThread())
+            releaseOffThread();
+        else
+            quit();
     } catch (...) {
         // A destructor must not throw; quit() has nothing left to report here.
     }
@@ -65,6 +82,14 @@ int Application::init(int winWidth, int winHeight)
         throw std::runtime_error("[Application] init() was already called; call quit() before initialising again.");
     if (s_InitialisedApp)
         throw std::runtime_error("[Application] Another Application is initialised; quit it before initialising this one.");
+    if (s_StrandedWindow) {
+        if (!onContextThread())
+            throw std::runtime_error("[Application] init() must be called from the thread that called init() before: "
+                                     "the window of an Application collected on another thread is still open there.");
+        // The rest of that Application's shutdown: terminating destroys its window.
+        s_StrandedWindow = nullptr;
+        glfwTerminate();
+    }
 
     if (!glfwInit())
         return -1;
@@ -184,8 +209,12 @@ void Application::requireInitialised(const char* operation) const
     if (!m_Initialised)
         throw std::runtime_error(std::string("[Application] ") + operation
                                  + "() needs a successful init() first (and no quit() since).");
-    // The context is current on the thread that called init only.
-    if (std::this_thread::get_id() != g_GLContextThread)
+    requireContextThread(operation);
+}
+
+void Application::requireContextThread(const char* operation) const
+{
+    if (!onContextThread())
         throw std::runtime_error(std::string("[Application] ") + operation
                                  + "() must be called from the thread that called init().");
 }
@@ -247,7 +276,19 @@ void Application::quit()
 {
     if (!m_Window)
         return;
+    // Shutting down is OpenGL and GLFW work: refused elsewhere, changing nothing.
+    requireContextThread("quit");
     m_Initialised = false;
+    releaseWorld();
+    g_GLContextAlive = false;
+    glfwDestroyWindow(m_Window);
+    m_Window = nullptr;
+    glfwTerminate();
+    s_InitialisedApp = nullptr;
+}
+
+void Application::releaseWorld()
+{
     for (auto& [id, scene] : m_Scenes)
         scene->clear();
     m_Scenes.clear();
@@ -264,11 +305,25 @@ void Application::quit()
     }
     // While the context is alive, so that its GL names are deleted.
     m_TextRenderer.reset();
+}
+
+void Application::releaseOffThread()
+{
+    // The bookkeeping first: whatever happens below, this Application is no
+    // longer the initialised one. The stranded context's names are never to
+    // be deleted from here on.
+    m_Initialised = false;
     g_GLContextAlive = false;
-    glfwDestroyWindow(m_Window);
+    s_StrandedWindow = m_Window;
     m_Window = nullptr;
-    glfwTerminate();
     s_InitialisedApp = nullptr;
+    // Off the context's thread every GL owner lets its name go uncalled.
+    releaseWorld();
+    std::fprintf(stderr,
+                 "[Application] Collected on a thread other than the one that called init(): its scenes, UI layers "
+                 "and world were released without OpenGL or GLFW calls; the window stays open until init() is "
+                 "called again on that thread or the process ends.\n");
+    std::fflush(stderr);
 }
 
 } // namespace velmora

@@ -44,6 +44,8 @@ public:
     // the window cannot be had.
     int init(int winWidth, int winHeight);
     void render();
+    // Releases everything and closes the window. Raises, changing nothing,
+    // when called on another thread than init() while the window is open.
     void quit();
 
     bool shouldClose() const;
@@ -78,6 +80,15 @@ private:
     // Frame operations are only meaningful between a successful init and quit;
     // outside that window they raise instead of touching a null window.
     void requireInitialised(const char* operation) const;
+    // OpenGL and GLFW calls belong to the thread that called init().
+    void requireContextThread(const char* operation) const;
+    // The scenes, UI layers, world context and text renderer; off the
+    // context's thread without any OpenGL call.
+    void releaseWorld();
+    // The destructor's shutdown on another thread: what needs no OpenGL or
+    // GLFW call is released, the window is left for the next init() on the
+    // context's thread (or the end of the process), and a line says so.
+    void releaseOffThread();
 
     void makeContext();
 

@@ -402,9 +402,12 @@ bool Renderer::isVisible(const Transform& t, types::Vec2 size, const ViewBox& vi
 
 void Renderer::shutdown()
 {
-    m_Ib.unbind();
-    m_Va.unbind();
-    m_Vb.unbind();
+    // Not on another thread (an Application collected there): no OpenGL call.
+    if (gl::contextHere()) {
+        m_Ib.unbind();
+        m_Va.unbind();
+        m_Vb.unbind();
+    }
     m_Ib.release();
     m_QuadIb.release();
     m_Va.release();
