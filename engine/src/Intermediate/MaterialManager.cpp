@@ -78,9 +78,15 @@ ShaderHandle MaterialManager::loadShader(const std::string& path)
     // Checked even when the shader is at hand: spawning from a thread that
     // cannot draw is a mistake whether or not this path was seen before.
     requireLiveContext();
+    // Spawns come in runs of one shader: the latest one is at hand.
+    if (m_LatestShader != 0 && path == m_LatestShaderPath)
+        return m_LatestShader;
     const auto known = m_ShaderByPath.find(path);
-    if (known != m_ShaderByPath.end())
+    if (known != m_ShaderByPath.end()) {
+        m_LatestShaderPath = path;
+        m_LatestShader = known->second;
         return known->second;
+    }
     // The number is used up even when the source cannot be read.
     const ShaderHandle handle = static_cast<ShaderHandle>(m_Shaders.size());
     m_Shaders.emplace_back();
@@ -130,6 +136,8 @@ Texture& MaterialManager::getTexture(TextureHandle handle) const
 
 void MaterialManager::clear()
 {
+    m_LatestShader = 0;
+    m_LatestShaderPath.clear();
     m_ShaderByPath.clear();
     m_TextureByPath.clear();
     std::vector<std::unique_ptr<Shader>>().swap(m_Shaders);

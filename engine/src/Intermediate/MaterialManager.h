@@ -84,6 +84,8 @@ private:
     std::unordered_map<std::string, ShaderHandle> m_ShaderByPath;
     std::unordered_map<std::string, TextureHandle> m_TextureByPath;
     int32_t m_TextureUnits = 0;
+    std::string m_LatestShaderPath;   // the latest shader asked for, and its handle
+    ShaderHandle m_LatestShader = 0;
 };
 
 } // namespace velmora

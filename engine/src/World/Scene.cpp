@@ -47,9 +47,10 @@ uint32_t Scene::issueObjectId()
     // from 256 on share the top byte with earlier ones: an id whose mesh
     // another scene keeps in the shared manager is passed over.
     const uint32_t top = static_cast<uint32_t>(m_Id) << 24;
+    const MeshManager& meshes = m_Context->m_Meshes;
     while (m_NextObjectIndex <= kLastIndex) {
         const uint32_t id = top | static_cast<uint32_t>(m_NextObjectIndex++);
-        if (!m_Context->m_Meshes.contains(id))
+        if (meshes.size() == 0 || !meshes.contains(id))
             return id;
     }
     throwOutOfIds("object", m_Id);

@@ -66,11 +66,11 @@ std::size_t SpriteStore::orderOf(const BatchKey& key) const
 
 void SpriteStore::insert(const Sprite& sprite, const BatchKey& key)
 {
-    // The id's entry first (it may need a new page), then the record.
-    m_Locations.set(sprite.id, Location{});
+    // The id's entry first (it may need a new page), then the record. Pages
+    // stay where they are, so the entry can be filled in afterwards.
+    Location& entry = m_Locations.set(sprite.id, Location{});
     try {
-        const Location at = place(sprite, key);
-        *m_Locations.find(sprite.id) = at;
+        entry = place(sprite, key);
     } catch (...) {
         m_Locations.erase(sprite.id);
         throw;
@@ -105,6 +105,24 @@ bool SpriteStore::erase(uint32_t id) noexcept
 
 SpriteStore::Location SpriteStore::place(const Sprite& sprite, const BatchKey& key)
 {
+    // Spawns come in runs of one key, each with the highest id yet: while
+    // the last chunk of the latest batch has room, the record just goes on
+    // its end (nothing to find, nothing that can fail).
+    if (m_RecentBatch && m_RecentBatch->key == key) {
+        const uint32_t tail = m_RecentBatch->chunks.back();
+        std::vector<Sprite>& sprites = m_Chunks[tail].sprites;
+        if (sprites.size() < sprites.capacity() && sprite.id > sprites.back().id) {
+            sprites.push_back(sprite);
+            sprites.back().alive = true;
+            ++m_Chunks[tail].live;
+            m_Chunks[tail].boundsKnown = false;
+            ++m_RecentBatch->records;
+            if (sprite.shape != MeshShape::Quad)
+                ++m_RecentBatch->nonQuads;
+            return Location{tail, static_cast<uint32_t>(sprites.size() - 1)};
+        }
+    }
+
     // --- Make room: everything here may throw, and nothing shows yet. ---
     const std::size_t position = orderOf(key);
     const bool batchExists = position < m_Order.size() && m_Order[position]->key == key;
@@ -206,6 +224,7 @@ SpriteStore::Location SpriteStore::place(const Sprite& sprite, const BatchKey& k
     ++target->records;
     if (sprite.shape != MeshShape::Quad)
         ++target->nonQuads;
+    m_RecentBatch = target;
     return Location{chunk, static_cast<uint32_t>(index)};
 }
 
@@ -281,6 +300,8 @@ void SpriteStore::dropChunk(uint32_t chunk) noexcept
     m_FreeChunks.push_back(chunk); // room is kept for every chunk
 
     if (batch->chunks.empty()) {
+        if (m_RecentBatch == batch)
+            m_RecentBatch = nullptr;
         const std::size_t position = orderOf(batch->key);
         m_Order.erase(m_Order.begin() + static_cast<std::ptrdiff_t>(position));
         m_Batches.erase(m_Batches.begin() + static_cast<std::ptrdiff_t>(position));
@@ -294,6 +315,7 @@ SpriteBatches SpriteStore::batches()
 
 void SpriteStore::clear() noexcept
 {
+    m_RecentBatch = nullptr;
     m_Locations.clear();
     std::vector<SpriteChunk>().swap(m_Chunks);
     std::vector<uint32_t>().swap(m_FreeChunks);

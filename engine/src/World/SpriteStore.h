@@ -102,6 +102,8 @@ private:
     // pointers the renderer reads; the same position in both.
     std::vector<std::unique_ptr<SpriteBatch>> m_Batches;
     std::vector<const SpriteBatch*> m_Order;
+    // The batch the latest record went into (null once it is gone).
+    SpriteBatch* m_RecentBatch = nullptr;
 };
 
 } // namespace velmora
