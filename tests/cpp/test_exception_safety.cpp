@@ -19,7 +19,9 @@ std::atomic<long> g_AllocationsBeforeFailure{-1};
 
 } // namespace
 
-void* operator new(std::size_t size)
+namespace {
+
+void* allocate(std::size_t size)
 {
     long left = g_AllocationsBeforeFailure.load();
     while (left >= 0) {
@@ -34,12 +36,55 @@ void* operator new(std::size_t size)
     throw std::bad_alloc();
 }
 
+} // namespace
+
+// Every plain form is replaced, so that whatever allocates with one frees
+// with its partner (the sanitizers check that pairing).
+void* operator new(std::size_t size)
+{
+    return allocate(size);
+}
+void* operator new[](std::size_t size)
+{
+    return allocate(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    try {
+        return allocate(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    try {
+        return allocate(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
 void operator delete(void* memory) noexcept
 {
     std::free(memory);
 }
-
+void operator delete[](void* memory) noexcept
+{
+    std::free(memory);
+}
 void operator delete(void* memory, std::size_t) noexcept
+{
+    std::free(memory);
+}
+void operator delete[](void* memory, std::size_t) noexcept
+{
+    std::free(memory);
+}
+void operator delete(void* memory, const std::nothrow_t&) noexcept
+{
+    std::free(memory);
+}
+void operator delete[](void* memory, const std::nothrow_t&) noexcept
 {
     std::free(memory);
 }
