@@ -31,7 +31,7 @@ CellRange SpatialGrid::cellRange(const AABB& bounds) const
 
 void SpatialGrid::insertRange(uint32_t id, const CellRange& range)
 {
-    m_ObjectCells[id] = range;
+    m_ObjectCells.set(id, range);
     if (range.count() > kMaxCellsPerId) {
         m_Oversized.emplace_back(id, range);
         return;
@@ -43,10 +43,10 @@ void SpatialGrid::insertRange(uint32_t id, const CellRange& range)
 
 void SpatialGrid::remove(uint32_t id)
 {
-    const auto found = m_ObjectCells.find(id);
-    if (found == m_ObjectCells.end())
+    const CellRange* found = m_ObjectCells.find(id);
+    if (!found)
         return;
-    const CellRange& range = found->second;
+    const CellRange range = *found;
     if (range.count() > kMaxCellsPerId) {
         m_Oversized.erase(std::remove_if(m_Oversized.begin(), m_Oversized.end(),
                                          [id](const auto& entry) { return entry.first == id; }),
@@ -65,7 +65,7 @@ void SpatialGrid::remove(uint32_t id)
             }
         }
     }
-    m_ObjectCells.erase(found);
+    m_ObjectCells.erase(id);
     // Sweeping costs a pass over the table, paid for by the removals that
     // emptied half of it.
     if (m_EmptiedCells > kSweepAbove && m_EmptiedCells * 2 > m_Cells.size()) {
@@ -76,8 +76,8 @@ void SpatialGrid::remove(uint32_t id)
 
 void SpatialGrid::refile(uint32_t id, const CellRange& range, bool keepOrder)
 {
-    const auto found = m_ObjectCells.find(id);
-    if (found != m_ObjectCells.end() && found->second == range && range.count() <= kMaxCellsPerId) {
+    const CellRange* found = m_ObjectCells.find(id);
+    if (found && *found == range && range.count() <= kMaxCellsPerId) {
         if (keepOrder) {
             for (int32_t y = range.y0; y <= range.y1 && !range.empty(); ++y) {
                 for (int32_t x = range.x0; x <= range.x1; ++x) {

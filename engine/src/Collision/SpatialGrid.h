@@ -11,10 +11,10 @@
 
 #include "Collision/AABB.h"
 #include "Collision/CellTable.h"
+#include "Types/IdTable.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -93,13 +93,15 @@ public:
         query(bounds, out);
         return out;
     }
-    bool contains(uint32_t id) const { return m_ObjectCells.count(id) != 0; }
+    bool contains(uint32_t id) const { return m_ObjectCells.contains(id); }
+    // The cells the id is filed in; null when it is not filed.
+    const CellRange* cellsOf(uint32_t id) const { return m_ObjectCells.find(id); }
     void clear();
 
     float m_CellSize;
     CellTable<CellKey, CellKeyHash> m_Cells;
     // The cells each id is filed in: always a whole block, row by row.
-    std::unordered_map<uint32_t, CellRange> m_ObjectCells;
+    types::IdTable<CellRange> m_ObjectCells;
 
 private:
     // Bounds that would cover more cells than this (a box thousands of units
