@@ -91,7 +91,7 @@ void CollisionManager::markMoved(uint32_t id)
     record(id);
 }
 
-void CollisionManager::record(uint32_t id)
+CollisionManager::Body* CollisionManager::record(uint32_t id)
 {
     stampMove(id);
     Body* body = m_Bodies.find(id);
@@ -99,6 +99,7 @@ void CollisionManager::record(uint32_t id)
         listMoved(id, body);
     if (body && m_Tracking)
         queueRefile(id, *body);
+    return body;
 }
 
 void CollisionManager::stampMove(uint32_t id)

@@ -141,7 +141,7 @@ private:
 
     Body& bodyOf(uint32_t id);
     const std::vector<AABB>& boxesOf(uint32_t id) const; // throws when it has none
-    void record(uint32_t id);
+    Body* record(uint32_t id);
     void stampMove(uint32_t id);
     void listMoved(uint32_t id, Body* body);
     void dropVanishedMoves();
@@ -151,18 +151,23 @@ private:
     // Push-out's view of positions and overlaps.
     void track();
     void queueRefile(uint32_t id, Body& body);
-    void fileNearby(uint32_t id, Body& body);
+    // Files (or refiles) the id where it is now and counts its overlaps;
+    // `nearby` gets the ids filed in its cells.
+    void fileNearby(uint32_t id, Body& body, std::vector<uint32_t>& nearby);
     void unfileNearby(uint32_t id, Body& body);
+    void takeBackOverlaps(uint32_t id, Body& body);
     void countOverlap(uint32_t id, Body& body, int change);
-    void refreshNearby();
+    // Refiles every queued id but `skip`.
+    void refreshNearby(uint32_t skip);
     // Auto-colliding objects with boxes: per order, and the index of them.
     void countOrder(const Body& body, int change);
     const OrderIndex& orderIndex();
 
-    types::Vec2 walk(uint32_t id, const Body& body);
+    types::Vec2 walk(uint32_t id, Body& body);
     void enter(std::size_t depth, uint32_t id, const Body& body);
     void examine(Frame& frame, uint32_t other) const;
     void gatherNearby(Frame& frame, uint64_t pushes);
+    void keepAhead(Frame& frame, uint64_t pushes);
     uint64_t nextLower(const Frame& frame);
     void push(uint32_t id, types::Vec2 by);
 

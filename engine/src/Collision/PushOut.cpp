@@ -83,7 +83,7 @@ bool overlap(const std::vector<AABB>& a, Vec2 posA, const std::vector<AABB>& b, 
 void CollisionManager::track()
 {
     if (m_Tracking) {
-        refreshNearby();
+        refreshNearby(UINT32_MAX);
         return;
     }
     // First look: every object with boxes, in id order.
@@ -93,7 +93,7 @@ void CollisionManager::track()
             ids.push_back(id);
     });
     for (uint32_t id : ids)
-        fileNearby(id, *m_Bodies.find(id));
+        fileNearby(id, *m_Bodies.find(id), m_QueryScratch);
     m_Tracking = true;
 }
 
@@ -114,17 +114,15 @@ void CollisionManager::queueRefile(uint32_t id, Body& body)
     }
 }
 
-void CollisionManager::refreshNearby()
+void CollisionManager::refreshNearby(uint32_t skip)
 {
     for (uint32_t id : m_Refile) {
         Body* body = m_Bodies.find(id);
-        if (!body || !body->queued)
+        if (!body || !body->queued || id == skip)
             continue;
         body->queued = false;
-        if (body->filed)
-            unfileNearby(id, *body);
         if (!body->boxes.empty())
-            fileNearby(id, *body);
+            fileNearby(id, *body, m_QueryScratch);
     }
     m_Refile.clear();
 }
@@ -142,17 +140,37 @@ void CollisionManager::countOverlap(uint32_t id, Body& body, int change)
     }
 }
 
-void CollisionManager::fileNearby(uint32_t id, Body& body)
+void CollisionManager::takeBackOverlaps(uint32_t id, Body& body)
 {
-    // Counted against the others as they are filed now.
+    // Only an object that overlapped something has counts to take back; they
+    // were made where it was filed.
+    if (body.overlaps == 0)
+        return;
+    m_QueryScratch.clear();
+    if (const CellRange* cells = m_Nearby.cellsOf(id))
+        m_Nearby.queryRange(*cells, m_QueryScratch);
+    for (uint32_t other : m_QueryScratch) {
+        Body* otherBody = other == id ? nullptr : m_Bodies.find(other);
+        if (otherBody && otherBody->filed && overlap(body.boxes, body.filedPos, otherBody->boxes, otherBody->filedPos))
+            countOverlap(other, *otherBody, -1);
+    }
+    countOverlap(id, body, -static_cast<int>(body.overlaps));
+}
+
+void CollisionManager::fileNearby(uint32_t id, Body& body, std::vector<uint32_t>& nearby)
+{
+    if (body.filed)
+        takeBackOverlaps(id, body);
+    // Counted against the others as they are filed now. A small step keeps
+    // the same cells, and then the grid is left as it is.
     body.filedPos = m_Positions.position(id);
     const CellRange range = paddedRange(m_Nearby, body.filedPos, body.boxes);
     m_Nearby.refile(id, range, false);
     body.filed = true;
-    m_QueryScratch.clear();
-    m_Nearby.queryRange(range, m_QueryScratch);
+    nearby.clear();
+    m_Nearby.queryRange(range, nearby);
     int overlaps = 0;
-    for (uint32_t other : m_QueryScratch) {
+    for (uint32_t other : nearby) {
         Body* otherBody = other == id ? nullptr : m_Bodies.find(other);
         if (otherBody && otherBody->filed && overlap(body.boxes, body.filedPos, otherBody->boxes, otherBody->filedPos)) {
             countOverlap(other, *otherBody, +1);
@@ -164,19 +182,7 @@ void CollisionManager::fileNearby(uint32_t id, Body& body)
 
 void CollisionManager::unfileNearby(uint32_t id, Body& body)
 {
-    // Only an object that overlapped something has counts to take back.
-    if (body.overlaps > 0) {
-        m_QueryScratch.clear();
-        if (const CellRange* cells = m_Nearby.cellsOf(id))
-            m_Nearby.queryRange(*cells, m_QueryScratch);
-        for (uint32_t other : m_QueryScratch) {
-            Body* otherBody = other == id ? nullptr : m_Bodies.find(other);
-            if (otherBody && otherBody->filed
-                && overlap(body.boxes, body.filedPos, otherBody->boxes, otherBody->filedPos))
-                countOverlap(other, *otherBody, -1);
-        }
-        countOverlap(id, body, -static_cast<int>(body.overlaps));
-    }
+    takeBackOverlaps(id, body);
     m_Nearby.remove(id);
     body.filed = false;
 }
@@ -210,7 +216,7 @@ Vec2 CollisionManager::resolve(uint32_t id, Vec2 delta)
 {
     if (isZero(delta))
         return {};
-    const Body* body = m_Bodies.find(id);
+    Body* body = m_Bodies.find(id);
     if (!body || body->boxes.empty())
         return {};
     return walk(id, *body);
@@ -218,25 +224,33 @@ Vec2 CollisionManager::resolve(uint32_t id, Vec2 delta)
 
 Vec2 CollisionManager::moved(uint32_t id, Vec2 delta)
 {
-    record(id);
-    const Body* body = m_Bodies.find(id);
+    Body* body = record(id);
     if (!body || !body->autoCollides || body->boxes.empty() || isZero(delta))
         return {};
     return walk(id, *body);
 }
 
-Vec2 CollisionManager::walk(uint32_t moverId, const Body& mover)
+Vec2 CollisionManager::walk(uint32_t moverId, Body& mover)
 {
-    // The mover is looked at where it is now.
-    if (m_Tracking)
-        queueRefile(moverId, *m_Bodies.find(moverId));
-    track();
+    // Everything that moved is refiled, the mover last, where it is now: its
+    // look at what is near it starts its walk.
+    if (!m_Tracking) {
+        track();
+        enter(0, moverId, mover);
+    } else {
+        refreshNearby(moverId);
+        mover.queued = false;
+        enter(0, moverId, mover);
+        Frame& first = m_Frames[0];
+        fileNearby(moverId, mover, first.nearby);
+        first.pos = mover.filedPos;
+        keepAhead(first, 0);
+    }
     // Pushes made in this move; past the limit lower objects are only met as
     // obstacles (each frame checks before resolving one).
     const uint64_t limit = 8 * static_cast<uint64_t>(m_AutoCount) + 64;
     uint64_t pushes = 0;
     std::size_t depth = 0;
-    enter(0, moverId, mover);
 
     while (true) {
         Frame& frame = m_Frames[depth];
@@ -315,6 +329,12 @@ void CollisionManager::gatherNearby(Frame& frame, uint64_t pushes)
     // again after each.
     frame.nearby.clear();
     m_Nearby.queryRange(paddedRange(m_Nearby, frame.pos, frame.body->boxes), frame.nearby);
+    keepAhead(frame, pushes);
+}
+
+void CollisionManager::keepAhead(Frame& frame, uint64_t pushes)
+{
+    // Only ids still ahead of the walk, in id order.
     frame.nearby.erase(std::remove_if(frame.nearby.begin(), frame.nearby.end(),
                                       [&](uint32_t other) { return other < frame.cursor || other == frame.id; }),
                        frame.nearby.end());
@@ -373,9 +393,7 @@ void CollisionManager::push(uint32_t id, Vec2 by)
     Body& body = *m_Bodies.find(id);
     listMoved(id, &body);
     // Refiled at once: the walk goes on with it where it is now.
-    if (body.filed)
-        unfileNearby(id, body);
-    fileNearby(id, body);
+    fileNearby(id, body, m_QueryScratch);
 }
 
 } // namespace velmora::collision
