@@ -41,8 +41,14 @@ AABB boundsOf(const std::vector<AABB>& boxes, Vec2 p)
 
 CollisionManager::Body& CollisionManager::bodyOf(uint32_t id)
 {
-    Body* body = m_Bodies.find(id);
-    return body ? *body : m_Bodies.set(id, Body{});
+    if (Body* body = m_Bodies.find(id))
+        return *body;
+    Body fresh;
+    if (const uint64_t* stamp = m_FirstMoves.find(id)) {
+        fresh.firstMove = *stamp;
+        m_FirstMoves.erase(id);
+    }
+    return m_Bodies.set(id, fresh);
 }
 
 const std::vector<AABB>* CollisionManager::findBoxes(uint32_t id) const
@@ -93,8 +99,8 @@ void CollisionManager::markMoved(uint32_t id)
 
 CollisionManager::Body* CollisionManager::record(uint32_t id)
 {
-    stampMove(id);
     Body* body = m_Bodies.find(id);
+    stampMove(id, body);
     if (body || m_Grid.contains(id))
         listMoved(id, body);
     if (body && m_Tracking)
@@ -102,14 +108,19 @@ CollisionManager::Body* CollisionManager::record(uint32_t id)
     return body;
 }
 
-void CollisionManager::stampMove(uint32_t id)
+void CollisionManager::stampMove(uint32_t id, Body* body)
 {
     // Every move is stamped, sprites without boxes included: one of them may
     // get a box before the next frame, and then takes its place in the grid
     // by its first move, as if it had been listed then.
-    const uint64_t* stamp = m_FirstMoves.find(id);
-    if (!stamp || (*stamp >> 32) != m_GridUpdates)
-        m_FirstMoves.set(id, (m_GridUpdates << 32) | m_MoveSequence++);
+    const uint64_t* stamp = body ? &body->firstMove : m_FirstMoves.find(id);
+    if (stamp && (*stamp >> 32) == m_GridUpdates)
+        return;
+    const uint64_t now = (m_GridUpdates << 32) | m_MoveSequence++;
+    if (body)
+        body->firstMove = now;
+    else
+        m_FirstMoves.set(id, now);
 }
 
 void CollisionManager::listMoved(uint32_t id, Body* body)
@@ -120,12 +131,12 @@ void CollisionManager::listMoved(uint32_t id, Body* body)
         body->listedFor = m_GridUpdates;
     }
     // Ids listed late (a first box after an earlier move) are put back in
-    // their order at the update.
-    if (!m_Moved.empty()) {
-        const uint64_t* mine = m_FirstMoves.find(id);
-        const uint64_t* last = m_FirstMoves.find(m_Moved.back());
-        if (mine && last && *mine < *last)
+    // their order at the update. (Ids without a record are gone: they only
+    // leave the grid, and their place does not matter.)
+    if (body) {
+        if (body->firstMove < m_LastListed)
             m_MovedUnsorted = true;
+        m_LastListed = std::max(m_LastListed, body->firstMove);
     }
     m_Moved.push_back(id);
     // Only a drawn scene updates its grid; in one that is not, objects that
@@ -289,8 +300,8 @@ void CollisionManager::updateGrid()
         // Back into the order of first moves. Ids without a stamp are gone
         // and only leave the grid, which no order changes.
         const auto stampOf = [&](uint32_t id) {
-            const uint64_t* stamp = m_FirstMoves.find(id);
-            return stamp ? *stamp : 0;
+            const Body* body = m_Bodies.find(id);
+            return body ? body->firstMove : 0;
         };
         std::stable_sort(m_Moved.begin(), m_Moved.end(),
                          [&](uint32_t a, uint32_t b) { return stampOf(a) < stampOf(b); });
@@ -310,6 +321,7 @@ void CollisionManager::updateGrid()
     m_Moved.clear();
     ++m_GridUpdates;
     m_MoveSequence = 0;
+    m_LastListed = 0;
 }
 
 void CollisionManager::clear()
@@ -321,6 +333,7 @@ void CollisionManager::clear()
     m_Moved.clear();
     m_GridBuilt = false;
     m_FirstMoves.clear();
+    m_LastListed = 0;
     m_MovedUnsorted = false;
     m_Tracking = false;
     m_Nearby.clear();

@@ -108,18 +108,21 @@ public:
 
 private:
     struct Body {
-        std::vector<AABB> boxes;          // object-local, in the order added
-        std::vector<Hit> hits;            // this frame's is_colliding hits
-        int32_t order = 0;
-        bool autoCollides = false;
-        // m_Grid: the grid update the id was last listed in m_Moved for.
-        uint64_t listedFor = 0;
-        // Push-out's view: filed in m_Nearby at filedPos, overlapping
-        // `overlaps` other filed objects.
+        // Push-out's view: filed in m_Nearby at filedPos, in nearbyCells,
+        // overlapping `overlaps` other filed objects.
         types::Vec2 filedPos;
         uint32_t overlaps = 0;
+        int32_t order = 0;
+        bool autoCollides = false;
         bool filed = false;
         bool queued = false;              // waiting in m_Refile
+        CellRange nearbyCells;
+        std::vector<AABB> boxes;          // object-local, in the order added
+        // m_Grid: the id's first move since the last update (see stampMove),
+        // and the update it was last listed in m_Moved for.
+        uint64_t firstMove = 0;
+        uint64_t listedFor = 0;
+        std::vector<Hit> hits;            // this frame's is_colliding hits
     };
 
     // One object's resolution in progress: the walk over the other objects
@@ -142,7 +145,7 @@ private:
     Body& bodyOf(uint32_t id);
     const std::vector<AABB>& boxesOf(uint32_t id) const; // throws when it has none
     Body* record(uint32_t id);
-    void stampMove(uint32_t id);
+    void stampMove(uint32_t id, Body* body);
     void listMoved(uint32_t id, Body* body);
     void dropVanishedMoves();
     void clearHits();
@@ -181,10 +184,12 @@ private:
 
     // m_Grid's updates so far, and per moved id its first move since the
     // last one (update << 32 | sequence): ids that move before they have
-    // boxes keep their place among the others.
+    // boxes keep their place among the others. Ids without a record keep
+    // their stamp here, the others in their Body.
     uint64_t m_GridUpdates = 1;
     uint32_t m_MoveSequence = 0;
     types::IdTable<uint64_t> m_FirstMoves;
+    uint64_t m_LastListed = 0;        // the latest stamp listed in m_Moved
     bool m_MovedUnsorted = false;
 
     // Built on the first push-out, so scenes without auto-colliding objects

@@ -147,8 +147,7 @@ void CollisionManager::takeBackOverlaps(uint32_t id, Body& body)
     if (body.overlaps == 0)
         return;
     m_QueryScratch.clear();
-    if (const CellRange* cells = m_Nearby.cellsOf(id))
-        m_Nearby.queryRange(*cells, m_QueryScratch);
+    m_Nearby.queryRange(body.nearbyCells, m_QueryScratch);
     for (uint32_t other : m_QueryScratch) {
         Body* otherBody = other == id ? nullptr : m_Bodies.find(other);
         if (otherBody && otherBody->filed && overlap(body.boxes, body.filedPos, otherBody->boxes, otherBody->filedPos))
@@ -165,7 +164,8 @@ void CollisionManager::fileNearby(uint32_t id, Body& body, std::vector<uint32_t>
     // the same cells, and then the grid is left as it is.
     body.filedPos = m_Positions.position(id);
     const CellRange range = paddedRange(m_Nearby, body.filedPos, body.boxes);
-    m_Nearby.refile(id, range, false);
+    m_Nearby.move(id, body.filed ? body.nearbyCells : CellRange{}, range);
+    body.nearbyCells = range;
     body.filed = true;
     nearby.clear();
     m_Nearby.queryRange(range, nearby);
@@ -183,7 +183,7 @@ void CollisionManager::fileNearby(uint32_t id, Body& body, std::vector<uint32_t>
 void CollisionManager::unfileNearby(uint32_t id, Body& body)
 {
     takeBackOverlaps(id, body);
-    m_Nearby.remove(id);
+    m_Nearby.move(id, body.nearbyCells, CellRange{});
     body.filed = false;
 }
 
@@ -389,8 +389,8 @@ void CollisionManager::push(uint32_t id, Vec2 by)
     const Vec2 pos = m_Positions.position(id);
     // Not written while the scene is inactive.
     m_Positions.setPosition(id, {pos.x + by.x, pos.y + by.y});
-    stampMove(id);
     Body& body = *m_Bodies.find(id);
+    stampMove(id, &body);
     listMoved(id, &body);
     // Refiled at once: the walk goes on with it where it is now.
     fileNearby(id, body, m_QueryScratch);

@@ -32,13 +32,7 @@ CellRange SpatialGrid::cellRange(const AABB& bounds) const
 void SpatialGrid::insertRange(uint32_t id, const CellRange& range)
 {
     m_ObjectCells.set(id, range);
-    if (range.count() > kMaxCellsPerId) {
-        m_Oversized.emplace_back(id, range);
-        return;
-    }
-    for (int32_t y = range.y0; y <= range.y1 && !range.empty(); ++y)
-        for (int32_t x = range.x0; x <= range.x1; ++x)
-            m_Cells[CellKey{x, y}].push_back(id);
+    fileInto(id, range);
 }
 
 void SpatialGrid::remove(uint32_t id)
@@ -47,31 +41,8 @@ void SpatialGrid::remove(uint32_t id)
     if (!found)
         return;
     const CellRange range = *found;
-    if (range.count() > kMaxCellsPerId) {
-        m_Oversized.erase(std::remove_if(m_Oversized.begin(), m_Oversized.end(),
-                                         [id](const auto& entry) { return entry.first == id; }),
-                          m_Oversized.end());
-    } else {
-        for (int32_t y = range.y0; y <= range.y1 && !range.empty(); ++y) {
-            for (int32_t x = range.x0; x <= range.x1; ++x) {
-                const auto cell = m_Cells.find(CellKey{x, y});
-                if (cell != m_Cells.end()) {
-                    std::vector<uint32_t>& ids = cell->second;
-                    const auto kept = std::remove(ids.begin(), ids.end(), id);
-                    if (kept != ids.end() && kept == ids.begin())
-                        ++m_EmptiedCells;
-                    ids.erase(kept, ids.end());
-                }
-            }
-        }
-    }
     m_ObjectCells.erase(id);
-    // Sweeping costs a pass over the table, paid for by the removals that
-    // emptied half of it.
-    if (m_EmptiedCells > kSweepAbove && m_EmptiedCells * 2 > m_Cells.size()) {
-        m_Cells.dropEmpty();
-        m_EmptiedCells = 0;
-    }
+    takeOutOf(id, range);
 }
 
 void SpatialGrid::refile(uint32_t id, const CellRange& range, bool keepOrder)
@@ -91,6 +62,53 @@ void SpatialGrid::refile(uint32_t id, const CellRange& range, bool keepOrder)
     }
     remove(id);
     insertRange(id, range);
+}
+
+void SpatialGrid::move(uint32_t id, const CellRange& from, const CellRange& to)
+{
+    if (from == to && to.count() <= kMaxCellsPerId)
+        return;
+    takeOutOf(id, from);
+    fileInto(id, to);
+}
+
+void SpatialGrid::fileInto(uint32_t id, const CellRange& range)
+{
+    if (range.count() > kMaxCellsPerId) {
+        m_Oversized.emplace_back(id, range);
+        return;
+    }
+    for (int32_t y = range.y0; y <= range.y1 && !range.empty(); ++y)
+        for (int32_t x = range.x0; x <= range.x1; ++x)
+            m_Cells[CellKey{x, y}].push_back(id);
+}
+
+void SpatialGrid::takeOutOf(uint32_t id, const CellRange& range)
+{
+    if (range.count() > kMaxCellsPerId) {
+        m_Oversized.erase(std::remove_if(m_Oversized.begin(), m_Oversized.end(),
+                                         [id](const auto& entry) { return entry.first == id; }),
+                          m_Oversized.end());
+    } else {
+        for (int32_t y = range.y0; y <= range.y1 && !range.empty(); ++y) {
+            for (int32_t x = range.x0; x <= range.x1; ++x) {
+                const auto cell = m_Cells.find(CellKey{x, y});
+                if (cell != m_Cells.end()) {
+                    std::vector<uint32_t>& ids = cell->second;
+                    const auto kept = std::remove(ids.begin(), ids.end(), id);
+                    if (kept != ids.end() && kept == ids.begin())
+                        ++m_EmptiedCells;
+                    ids.erase(kept, ids.end());
+                }
+            }
+        }
+    }
+    // Sweeping costs a pass over the table, paid for by the removals that
+    // emptied half of it.
+    if (m_EmptiedCells > kSweepAbove && m_EmptiedCells * 2 > m_Cells.size()) {
+        m_Cells.dropEmpty();
+        m_EmptiedCells = 0;
+    }
 }
 
 void SpatialGrid::removeIds(const std::vector<uint32_t>& ids)

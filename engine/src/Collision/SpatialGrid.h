@@ -80,6 +80,10 @@ public:
     // range is the one the id already covers. With `keepOrder` false the id
     // may keep its place within its cells instead of going to their ends.
     void refile(uint32_t id, const CellRange& range, bool keepOrder);
+    // For a caller that keeps each id's cells itself (the id is then not in
+    // m_ObjectCells): files it in `to`, out of `from` (empty when it was not
+    // filed). Unchanged cells are left as they are.
+    void move(uint32_t id, const CellRange& from, const CellRange& to);
     // The ids registered in the cells the bounds cover, each once, in order of
     // first appearance (rows ascending, then columns, then insertion order).
     // Appends to `out`.
@@ -113,6 +117,8 @@ private:
     static constexpr std::size_t kSweepAbove = 256;
 
     void appendUnique(uint32_t id, std::vector<uint32_t>& out, std::size_t first) const;
+    void fileInto(uint32_t id, const CellRange& range);
+    void takeOutOf(uint32_t id, const CellRange& range);
 
     std::vector<std::pair<uint32_t, CellRange>> m_Oversized;
     // Cells emptied by removals since the last sweep (some may have filled
