@@ -1003,28 +1003,34 @@ TEST_F(PushLimit, AWedgedObjectUnderFortyOrdersIsPushedAtMostThatOften)
 TEST_F(PushLimit, AnObjectPushedIntoReachBeforeTheLimitIsStillAnObstacle)
 {
     // The wedged object's right edge swings through 11.75 (cell column 0
-    // only), 13.75 (column 1, 1.5 into the mover above it) and 12.25. Left
+    // only), 13.75 (column 1, 1.5 into the object above it) and 12.25. Left
     // at 13.75 by the last push before the limit, it must still be met by
-    // the mover, which had not had it near when its resolution started.
+    // the object above, which had not had it near when its resolution last
+    // looked. That object is the mover, or one of order 2 whose resolution
+    // goes on after one or two pushes below it.
     int corrected = 0;
-    for (int orders = 8; orders <= 11; ++orders) {
-        SCOPED_TRACE(std::to_string(orders) + " orders");
-        auto scene = makeScene(orders);
-        PlainModel model;
-        Mirror mirror = this->mirror(*scene, model);
-        std::vector<std::shared_ptr<Object>> objects;
-        objects.push_back(mirror.body({15.25f, 5.5f}, 3, 2, orders + 1)); // the mover
-        for (int order = 1; order <= orders; ++order)
-            objects.push_back(mirror.body({order * 20.0f, 500}, 2, 2, order));
-        objects.push_back(mirror.body({4.75f, 0}, 5, 3));
-        objects.push_back(mirror.body({16.75f, 0}, 5, 3));
-        objects.push_back(mirror.body({9.75f, 0}, 2, 6, 0));
-        objects[0]->move(0.25f, 0);
-        model.moveBy(objects[0]->getId(), {0.25f, 0});
-        expectSamePositions(objects, model);
-        corrected += model.corrections;
+    for (const bool moverAbove : {true, false}) {
+        for (int orders = 8; orders <= 11; ++orders) {
+            SCOPED_TRACE(std::to_string(orders) + (moverAbove ? " orders, the mover above" : " orders, order 2 above"));
+            auto scene = makeScene(orders);
+            PlainModel model;
+            Mirror mirror = this->mirror(*scene, model);
+            std::vector<std::shared_ptr<Object>> objects;
+            const Vec2 above{15.25f, 5.5f};
+            objects.push_back(mirror.body(moverAbove ? above : Vec2{0, 900}, 3, 2, orders + 1)); // the mover
+            for (int order = 1; order <= orders; ++order)
+                objects.push_back(mirror.body(!moverAbove && order == 2 ? above : Vec2{order * 20.0f, 500}, 3, 2,
+                                              order));
+            objects.push_back(mirror.body({4.75f, 0}, 5, 3));
+            objects.push_back(mirror.body({16.75f, 0}, 5, 3));
+            objects.push_back(mirror.body({9.75f, 0}, 2, 6, 0));
+            objects[0]->move(0.25f, 0);
+            model.moveBy(objects[0]->getId(), {0.25f, 0});
+            expectSamePositions(objects, model);
+            corrected += model.corrections + (model.shoves > static_cast<int>(model.limit));
+        }
     }
-    EXPECT_GT(corrected, 0);
+    EXPECT_GT(corrected, 1);
 }
 
 // Positions for a manager on its own: a scene's ids, (0 << 24) | index.

@@ -84,7 +84,7 @@ void CollisionManager::addBox(uint32_t id, const AABB& box)
     if (body.filed)
         unfileNearby(id, body);
     if (body.boxes.empty() && body.autoCollides)
-        countOrder(body, +1);
+        ordersChanged();
     // A negative half extent would make the box's cells an empty range while
     // the box tests still count it: take its size instead.
     body.boxes.push_back(AABB{box.pos, std::fabs(box.width), std::fabs(box.height)});
@@ -166,12 +166,10 @@ void CollisionManager::setAutoOrder(uint32_t id, int32_t order)
         m_Overlapping.erase({body.order, id});
     if (!body.autoCollides)
         ++m_AutoCount;
-    else if (!body.boxes.empty())
-        countOrder(body, -1);
     body.order = order;
     body.autoCollides = true;
     if (!body.boxes.empty())
-        countOrder(body, +1);
+        ordersChanged();
     if (body.filed && body.overlaps > 0)
         m_Overlapping.insert({order, id});
 }
@@ -186,7 +184,7 @@ void CollisionManager::remove(uint32_t id)
         if (body->autoCollides) {
             --m_AutoCount;
             if (!body->boxes.empty())
-                countOrder(*body, -1);
+                ordersChanged();
         }
         listed = body->listedFor == m_GridUpdates;
         m_Bodies.erase(id);
@@ -339,7 +337,6 @@ void CollisionManager::clear()
     m_Nearby.clear();
     m_Refile.clear();
     m_Overlapping.clear();
-    m_OrderCounts.clear();
     m_OrderIndex.clear();
     m_OrderIndexStale = true;
 }

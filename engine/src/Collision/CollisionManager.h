@@ -40,7 +40,6 @@
 #include "Types/Vec2.h"
 
 #include <cstdint>
-#include <map>
 #include <set>
 #include <utility>
 #include <vector>
@@ -132,6 +131,7 @@ private:
         const Body* body = nullptr;
         types::Vec2 pos;
         uint64_t cursor = 0;              // ids below it are done
+        CellRange cells;                  // where it looks for what may overlap it
         std::vector<uint32_t> nearby;     // ids that may overlap it, ascending
         std::size_t nearbyAt = 0;
         uint64_t nearbyAfter = 0;         // the push count it was gathered at
@@ -162,14 +162,14 @@ private:
     void countOverlap(uint32_t id, Body& body, int change);
     // Refiles every queued id but `skip`.
     void refreshNearby(uint32_t skip);
-    // Auto-colliding objects with boxes: per order, and the index of them.
-    void countOrder(const Body& body, int change);
+    // Auto-colliding objects with boxes came, went or changed order.
+    void ordersChanged();
     const OrderIndex& orderIndex();
 
     types::Vec2 walk(uint32_t id, Body& body);
     void enter(std::size_t depth, uint32_t id, const Body& body);
     void examine(Frame& frame, uint32_t other) const;
-    void gatherNearby(Frame& frame, uint64_t pushes);
+    void lookAgain(Frame& frame, uint64_t pushes);
     void keepAhead(Frame& frame, uint64_t pushes);
     uint64_t nextLower(const Frame& frame);
     void push(uint32_t id, types::Vec2 by);
@@ -198,10 +198,10 @@ private:
     SpatialGrid m_Nearby;
     std::vector<uint32_t> m_Refile;
     std::set<std::pair<int32_t, uint32_t>> m_Overlapping; // (order, id)
-    std::map<int32_t, uint32_t> m_OrderCounts;
     OrderIndex m_OrderIndex;
     bool m_OrderIndexStale = true;
     std::vector<Frame> m_Frames;      // kept between moves for their storage
+    std::vector<CellRange> m_PushedTo; // this move's pushes: where each pushed object landed
     std::vector<uint32_t> m_QueryScratch;
 };
 

@@ -50,24 +50,26 @@ uint64_t OrderIndex::next(int32_t lo, int32_t hi, uint64_t from) const
 {
     if (lo > hi || from > UINT32_MAX)
         return kNone;
-    std::size_t r = static_cast<std::size_t>(std::lower_bound(m_Orders.begin(), m_Orders.end(), lo) - m_Orders.begin());
-    const std::size_t end =
-        static_cast<std::size_t>(std::upper_bound(m_Orders.begin(), m_Orders.end(), hi) - m_Orders.begin());
+    std::size_t first = static_cast<std::size_t>(std::lower_bound(m_Orders.begin(), m_Orders.end(), lo) - m_Orders.begin());
+    std::size_t end = static_cast<std::size_t>(std::upper_bound(m_Orders.begin(), m_Orders.end(), hi) - m_Orders.begin());
     uint64_t best = kNone;
-    while (r < end) {
-        // The longest run that starts here and stays inside the range.
-        std::size_t level = 0;
-        while (level + 1 < m_Levels.size() && r % (std::size_t{2} << level) == 0
-               && r + (std::size_t{2} << level) <= end)
-            ++level;
-        const std::size_t runEnd = r + (std::size_t{1} << level);
+    // Run `run` of level `level` covers orders [run << level, (run + 1) << level).
+    const auto search = [&](std::size_t level, std::size_t run) {
+        const std::size_t orders = m_Orders.size();
         const std::vector<uint32_t>& ids = m_Levels[level];
-        const auto first = ids.begin() + m_Starts[r];
-        const auto last = ids.begin() + m_Starts[runEnd];
-        const auto found = std::lower_bound(first, last, static_cast<uint32_t>(from));
+        const auto begin = ids.begin() + m_Starts[run << level];
+        const auto last = ids.begin() + m_Starts[std::min((run + 1) << level, orders)];
+        // Runs ascend: when the first id will do, no need to bisect.
+        const auto found = *begin >= from ? begin : std::lower_bound(begin, last, static_cast<uint32_t>(from));
         if (found != last)
             best = std::min<uint64_t>(best, *found);
-        r = runEnd;
+    };
+    // The range split into whole runs, bottom up: at most two per level.
+    for (std::size_t level = 0; first < end; ++level, first >>= 1, end >>= 1) {
+        if (first & 1)
+            search(level, first++);
+        if (end & 1)
+            search(level, --end);
     }
     return best;
 }

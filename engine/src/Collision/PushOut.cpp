@@ -27,6 +27,7 @@ using types::Vec2;
 namespace {
 
 constexpr uint64_t kNone = OrderIndex::kNone;
+constexpr std::size_t kFramesKept = 64;
 
 bool isZero(Vec2 v)
 {
@@ -187,12 +188,8 @@ void CollisionManager::unfileNearby(uint32_t id, Body& body)
     body.filed = false;
 }
 
-void CollisionManager::countOrder(const Body& body, int change)
+void CollisionManager::ordersChanged()
 {
-    uint32_t& count = m_OrderCounts[body.order];
-    count += change;
-    if (count == 0)
-        m_OrderCounts.erase(body.order);
     m_OrderIndexStale = true;
 }
 
@@ -244,6 +241,7 @@ Vec2 CollisionManager::walk(uint32_t moverId, Body& mover)
         Frame& first = m_Frames[0];
         fileNearby(moverId, mover, first.nearby);
         first.pos = mover.filedPos;
+        first.cells = mover.nearbyCells;
         keepAhead(first, 0);
     }
     // Pushes made in this move; past the limit lower objects are only met as
@@ -251,11 +249,12 @@ Vec2 CollisionManager::walk(uint32_t moverId, Body& mover)
     const uint64_t limit = 8 * static_cast<uint64_t>(m_AutoCount) + 64;
     uint64_t pushes = 0;
     std::size_t depth = 0;
+    m_PushedTo.clear();
 
     while (true) {
         Frame& frame = m_Frames[depth];
         if (frame.nearbyAfter != pushes)
-            gatherNearby(frame, pushes);
+            lookAgain(frame, pushes);
         // Walked past ids stay behind the cursor.
         while (frame.nearbyAt < frame.nearby.size() && frame.nearby[frame.nearbyAt] < frame.cursor)
             ++frame.nearbyAt;
@@ -288,6 +287,11 @@ Vec2 CollisionManager::walk(uint32_t moverId, Body& mover)
                 // The caller moves the mover by the result: refile it then.
                 if (!isZero(result))
                     queueRefile(moverId, *m_Bodies.find(moverId));
+                // A walk down a long chain of orders leaves no long stack.
+                if (m_Frames.size() > kFramesKept) {
+                    m_Frames.resize(kFramesKept);
+                    m_Frames.shrink_to_fit();
+                }
                 return result;
             }
             const uint32_t resolved = m_Frames[depth].id;
@@ -295,6 +299,7 @@ Vec2 CollisionManager::walk(uint32_t moverId, Body& mover)
             if (!isZero(result)) {
                 // Pushed; the asker's own resolution ends with nothing.
                 push(resolved, result);
+                m_PushedTo.push_back(m_Bodies.find(resolved)->nearbyCells);
                 ++pushes;
                 result = {};
                 continue;
@@ -323,12 +328,23 @@ void CollisionManager::enter(std::size_t depth, uint32_t id, const Body& body)
     frame.result = {};
 }
 
-void CollisionManager::gatherNearby(Frame& frame, uint64_t pushes)
+void CollisionManager::lookAgain(Frame& frame, uint64_t pushes)
 {
     // Pushes move lower objects: what may overlap this one is looked up
-    // again after each.
+    // again when one of them landed in its cells since the last look (a
+    // few are checked one by one, many mean looking again anyway).
+    if (frame.nearbyAfter != UINT64_MAX && pushes - frame.nearbyAfter <= 8) {
+        bool landedNear = false;
+        for (uint64_t push = frame.nearbyAfter; push < pushes && !landedNear; ++push)
+            landedNear = m_PushedTo[push].intersects(frame.cells);
+        if (!landedNear) {
+            frame.nearbyAfter = pushes;
+            return;
+        }
+    }
+    frame.cells = paddedRange(m_Nearby, frame.pos, frame.body->boxes);
     frame.nearby.clear();
-    m_Nearby.queryRange(paddedRange(m_Nearby, frame.pos, frame.body->boxes), frame.nearby);
+    m_Nearby.queryRange(frame.cells, frame.nearby);
     keepAhead(frame, pushes);
 }
 
@@ -358,11 +374,8 @@ uint64_t CollisionManager::nextLower(const Frame& frame)
     const auto overlapping = m_Overlapping.lower_bound({lowest, static_cast<uint32_t>(frame.cursor)});
     if (overlapping != m_Overlapping.end() && overlapping->first == lowest)
         next = overlapping->second;
-    if (lowest + 1 <= order - 1) {
-        const auto between = m_OrderCounts.lower_bound(lowest + 1);
-        if (between != m_OrderCounts.end() && between->first <= order - 1)
-            next = std::min(next, orderIndex().next(lowest + 1, order - 1, frame.cursor));
-    }
+    if (lowest + 1 <= order - 1)
+        next = std::min(next, orderIndex().next(lowest + 1, order - 1, frame.cursor));
     return next;
 }
 
