@@ -152,7 +152,7 @@ private:
     void updateGrid();
 
     // Push-out's view of positions and overlaps.
-    void track();
+    void startTracking();
     void queueRefile(uint32_t id, Body& body);
     // Files (or refiles) the id where it is now and counts its overlaps;
     // `nearby` gets the ids filed in its cells.

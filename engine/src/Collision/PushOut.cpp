@@ -81,13 +81,9 @@ bool overlap(const std::vector<AABB>& a, Vec2 posA, const std::vector<AABB>& b, 
 
 // --- the overlap counts -------------------------------------------------------
 
-void CollisionManager::track()
+void CollisionManager::startTracking()
 {
-    if (m_Tracking) {
-        refreshNearby(UINT32_MAX);
-        return;
-    }
-    // First look: every object with boxes, in id order.
+    // The scene's first push-out: every object with boxes, in id order.
     std::vector<uint32_t> ids;
     m_Bodies.forEach([&](uint32_t id, const Body& body) {
         if (!body.boxes.empty())
@@ -232,7 +228,7 @@ Vec2 CollisionManager::walk(uint32_t moverId, Body& mover)
     // Everything that moved is refiled, the mover last, where it is now: its
     // look at what is near it starts its walk.
     if (!m_Tracking) {
-        track();
+        startTracking();
         enter(0, moverId, mover);
     } else {
         refreshNearby(moverId);
