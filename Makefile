@@ -3,7 +3,8 @@
 #   make test    install, build, run every C++ and Python test (both interpreters),
 #                then again built with AddressSanitizer and UBSan ($(BUILD_DIR)-asan),
 #                and each fuzz target once over its corpus (with clang)
-#   make fuzz    build the fuzz targets with clang and run each for FUZZ_SECONDS
+#   make fuzz    build the fuzz targets with clang and run each for FUZZ_SECONDS, then
+#                compare push-out with the plain procedures on PUSHOUT_ROUNDS random scenes
 #   make deps    install the Debian and Python dependencies
 #   make build   configure and build both modules and the C++ tests
 #   make bench   build and run the benchmarks
@@ -14,6 +15,8 @@ BUILD_DIR ?= build
 ASAN_BUILD_DIR ?= $(BUILD_DIR)-asan
 FUZZ_BUILD_DIR ?= $(BUILD_DIR)-fuzz
 FUZZ_SECONDS ?= 60
+# make test runs 40 rounds of the push-out comparison; make fuzz this many.
+PUSHOUT_ROUNDS ?= 4000
 CLANG_C ?= clang
 CLANG_CXX ?= clang++
 FUZZ_TARGETS := fuzz_shader_source fuzz_image_decode fuzz_font_atlas
@@ -70,7 +73,7 @@ test-fuzz: deps
 # New inputs go to $(FUZZ_BUILD_DIR)/corpus/<target>, crashes to
 # $(FUZZ_BUILD_DIR)/artifacts/<target>; once fixed, a crash is copied to
 # tests/fuzz/corpus/<target without fuzz_>/ as regression-*.
-fuzz: build-fuzz
+fuzz: build-fuzz build
 	@for t in $(FUZZ_TARGETS); do \
 	  mkdir -p $(FUZZ_BUILD_DIR)/corpus/$$t $(FUZZ_BUILD_DIR)/artifacts/$$t; \
 	  echo "== $$t for $(FUZZ_SECONDS) s"; \
@@ -78,6 +81,9 @@ fuzz: build-fuzz
 	    -artifact_prefix=$(FUZZ_BUILD_DIR)/artifacts/$$t/ -print_final_stats=1 \
 	    $(FUZZ_BUILD_DIR)/corpus/$$t tests/fuzz/corpus/$${t#fuzz_} || exit 1; \
 	done
+	@echo "== push-out against the plain procedures, $(PUSHOUT_ROUNDS) rounds"
+	VELMORA_PUSHOUT_ROUNDS=$(PUSHOUT_ROUNDS) $(PY) scripts/xvfb-run.py $(BUILD_DIR)/tests/velmora_cpp_tests \
+	  --gtest_filter='CollisionTest.PushOut*'
 
 demo: build
 	PYTHONPATH=$(BUILD_DIR)/python $(PY) scripts/run-demo.py $(PY) examples/demo.py

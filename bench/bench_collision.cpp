@@ -1,13 +1,23 @@
 // ---------------------------------------------------------------------------
 // Velmora :: bench :: collision, engine side
 //
-// M auto-colliding movers among S box-only walls, at the same density for
-// every S (the level grows, the neighbourhood does not). Per frame: the
-// frame-start grid update, then for each mover one move (with push-out) and
-// one is_colliding; the frame's drawing runs in between, untimed, so that
-// the caches are as a game leaves them. Printed beside two references from the same run: the
-// same moves on sprites without collision, and push-out by a plain scan over
-// every object with boxes (timed on a few moves and scaled to M).
+// Four scenes, each printed beside references measured in the same run:
+//  - walls: M auto-colliding movers among S box-only walls, at the same
+//    density for every S (the level grows, the neighbourhood does not). Per
+//    frame: the frame-start grid update, then for each mover one move (with
+//    push-out) and one is_colliding; the frame's drawing runs in between,
+//    untimed, so that the caches are as a game leaves them. References: the
+//    same moves on sprites without collision, and push-out by a plain scan
+//    over every object with boxes (timed on a few moves, scaled to M).
+//  - crates: 50 movers of order 2 walking among C crates of order 1, far
+//    away, and again with two crates in each mover's path that it shoves.
+//  - orders: N objects each of its own order, one move of the highest; with
+//    nothing overlapping, and with the lowest order pushed out of a wall
+//    through the whole chain (ids descending with the orders).
+//  - wedge: objects of orders 1..n apart and one of order 0 wedged between
+//    two walls; one move of the highest.
+// Usage: velmora_bench_collision [walls M S... | crates C... | orders N... |
+// wedge n...]; without arguments, every scene at its default sizes.
 // ---------------------------------------------------------------------------
 #include "BenchContext.h"
 #include "GL-Core/GLCheck.h"
@@ -16,14 +26,17 @@
 #include "World/WorldContext.h"
 
 #include <GLFW/glfw3.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 using namespace velmora;
@@ -36,9 +49,11 @@ void APIENTRY skipDraw(GLenum, GLsizei, GLenum, const void*, GLint) {}
 // World area per object: walls of half extent 2 to 5 on a 20-unit lattice.
 constexpr float kSpacing = 20.0f;
 
-double millisecondsSince(std::chrono::steady_clock::time_point start)
+using Clock = std::chrono::steady_clock;
+
+double millisecondsSince(Clock::time_point start)
 {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
 double median(std::vector<double> values)
@@ -47,43 +62,92 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
+// Bytes the allocator has handed out and not taken back.
+double heapBytes()
+{
+    return static_cast<double>(mallinfo2().uordblks);
+}
+
 struct Mover {
     std::shared_ptr<Object> object;
     Vec2 velocity;
 };
 
-// Push-out the plain way: every object with boxes against the mover.
-Vec2 scanResolve(const Scene& scene, const collision::CollisionManager& collisions, uint32_t id)
-{
-    const auto& mine = collisions.m_Boxes.at(id);
-    const Vec2 pos = scene.getTransform(id).pos;
-    bool found = false;
-    float best = 0.0f;
-    Vec2 result{};
-    for (const auto& [other, boxes] : collisions.m_Boxes) {
-        if (other == id)
-            continue;
-        const Vec2 otherPos = scene.getTransform(other).pos;
-        for (const auto& a : mine)
-            for (const auto& b : boxes) {
-                const collision::Penetration pen = collision::penetration(a, pos, b, otherPos);
-                const float len2 = pen.push.x * pen.push.x + pen.push.y * pen.push.y;
-                if (pen.hit && (!found || len2 < best)) {
-                    found = true;
-                    best = len2;
-                    result = pen.push;
-                }
-            }
+// A scene with its own world context, and the bench's own list of every box
+// (for the plain-scan reference, which must not lean on the engine's index).
+struct World {
+    World() : context(std::make_shared<WorldContext>())
+    {
+        context->m_Materials.loadNoTexture();
+        scene = std::make_shared<Scene>(context, 0);
     }
-    return result;
-}
+    ~World()
+    {
+        scene->clear();
+        context->m_Renderer.shutdown();
+    }
 
-void run(int movers, int walls, int frames)
+    std::shared_ptr<Object> body(Vec2 pos, float hw, float hh, int32_t z = 0)
+    {
+        auto object = scene->spawnObject(makeQuadAsset(hw, hh), desc, pos, z);
+        object->addCollisionBox(0, 0, hw, hh);
+        boxes.push_back({object->getId(), collision::AABB{{0, 0}, hw, hh}});
+        return object;
+    }
+
+    // The frame's drawing, untimed: it walks every object, so the collision
+    // work starts with the caches a game would leave it.
+    void draw()
+    {
+        scene->updateCamera(266.67f, 200.0f, 0.016f);
+        scene->draw();
+    }
+
+    // Push-out the plain way: the mover against every object with boxes.
+    Vec2 scanResolve(uint32_t id) const
+    {
+        collision::AABB mine{};
+        for (const auto& [owner, box] : boxes)
+            if (owner == id)
+                mine = box;
+        const Vec2 pos = scene->getTransform(id).pos;
+        bool found = false;
+        float best = 0.0f;
+        Vec2 result{};
+        for (const auto& [other, box] : boxes) {
+            if (other == id || !scene->hasObject(other))
+                continue;
+            const collision::Penetration pen = collision::penetration(mine, pos, box, scene->getTransform(other).pos);
+            const float len2 = pen.push.x * pen.push.x + pen.push.y * pen.push.y;
+            if (pen.hit && (!found || len2 < best)) {
+                found = true;
+                best = len2;
+                result = pen.push;
+            }
+        }
+        return result;
+    }
+
+    // Milliseconds per move of the plain scan, over a few movers.
+    double scanMs(const std::vector<Mover>& movers, int sample) const
+    {
+        volatile float sink = 0.0f;
+        const auto start = Clock::now();
+        for (int i = 0; i < sample; ++i)
+            sink = sink + scanResolve(movers[static_cast<std::size_t>(i) % movers.size()].object->getId()).x;
+        return millisecondsSince(start) / sample;
+    }
+
+    std::shared_ptr<WorldContext> context;
+    std::shared_ptr<Scene> scene;
+    MaterialDesc desc = makeSpriteMaterial("@embed/Shaders/Basic", false);
+    std::vector<std::pair<uint32_t, collision::AABB>> boxes;
+};
+
+void runWalls(int movers, int walls, int frames)
 {
-    auto context = std::make_shared<WorldContext>();
-    context->m_Materials.loadNoTexture();
-    auto scene = std::make_shared<Scene>(context, 0);
-    const MaterialDesc desc = makeSpriteMaterial("@embed/Shaders/Basic", false);
+    World world;
+    Scene& scene = *world.scene;
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
 
@@ -100,50 +164,43 @@ void run(int movers, int walls, int frames)
     };
 
     for (int i = 0; i < walls; ++i) {
-        const Vec2 p = sitePos(sites[static_cast<std::size_t>(i)]);
         const float hw = 2.0f + 3.0f * unit(rng), hh = 2.0f + 3.0f * unit(rng);
-        auto wall = scene->spawnObject(makeQuadAsset(hw, hh), desc, p, 0);
-        wall->addCollisionBox(0, 0, hw, hh);
+        world.body(sitePos(sites[static_cast<std::size_t>(i)]), hw, hh);
     }
     std::vector<Mover> list;
     std::vector<std::shared_ptr<Object>> plain;
     for (int i = 0; i < movers; ++i) {
         const Vec2 p = sitePos(sites[static_cast<std::size_t>(walls + i)]);
-        auto mover = scene->spawnObject(makeQuadAsset(2, 2), desc, p, 1);
-        mover->addCollisionBox(0, 0, 2, 2);
+        auto mover = world.body(p, 2, 2, 1);
         mover->enableAutoCollides(1);
         const float angle = unit(rng) * 6.2831853f;
         list.push_back({mover, {0.6f * std::cos(angle), 0.6f * std::sin(angle)}});
-        plain.push_back(scene->spawnObject(makeQuadAsset(2, 2), desc, p, 1)); // the reference: no boxes
+        plain.push_back(scene.spawnObject(makeQuadAsset(2, 2), world.desc, p, 1)); // the reference: no boxes
     }
 
     // Medians over the frames: the machine is shared and noisy.
     std::vector<double> frameMs, beginMs, moveMs, queryMs, plainMs;
     long contacts = 0;
     for (int frame = 0; frame < frames + 3; ++frame) {
-        // The rest of a frame, untimed: drawing walks every object, so the
-        // collision work starts with the caches a game would leave it.
-        scene->updateCamera(266.67f, 200.0f, 0.016f);
-        scene->draw();
-
-        auto start = std::chrono::steady_clock::now();
-        scene->m_Collisions.beginFrame();
+        world.draw();
+        auto start = Clock::now();
+        scene.m_Collisions.beginFrame();
         const double begun = millisecondsSince(start);
         double moving = 0.0, asking = 0.0;
         for (Mover& mover : list) {
             // Turn around now and then, so movers keep walking into walls.
             if (frame % 40 == 39)
                 mover.velocity = {-mover.velocity.y, mover.velocity.x};
-            auto step = std::chrono::steady_clock::now();
+            auto step = Clock::now();
             mover.object->move(mover.velocity.x, mover.velocity.y);
             moving += millisecondsSince(step);
-            step = std::chrono::steady_clock::now();
+            step = Clock::now();
             const std::vector<collision::Hit> hits = mover.object->isColliding();
             asking += millisecondsSince(step);
             contacts += hits[0].collision ? static_cast<long>(hits.size()) : 0;
         }
         const double engine = millisecondsSince(start);
-        start = std::chrono::steady_clock::now();
+        start = Clock::now();
         for (std::size_t i = 0; i < plain.size(); ++i)
             plain[i]->move(list[i].velocity.x, list[i].velocity.y);
         const double moved = millisecondsSince(start);
@@ -155,24 +212,153 @@ void run(int movers, int walls, int frames)
             plainMs.push_back(moved);
         }
     }
-
-    // The plain scan is far too slow to run for every mover: time a few.
-    const int sample = 20;
-    volatile float sink = 0.0f;
-    auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < sample; ++i)
-        sink = sink + scanResolve(*scene, scene->m_Collisions, list[static_cast<std::size_t>(i)].object->getId()).x;
-    const double scanMs = millisecondsSince(start) / sample * movers;
-
+    const double scanMs = world.scanMs(list, 20) * movers;
     const double engineMs = median(frameMs);
-    std::printf("M %5d, S %6d: engine %6.3f ms/frame (grid update %5.3f, moves with push-out %5.3f, "
+    std::printf("walls  M %5d, S %6d: engine %6.3f ms/frame (grid update %5.3f, moves with push-out %5.3f, "
                 "is_colliding %5.3f; %4.2f us per mover) | reference, same run: %d moves without collision "
                 "%5.3f ms, push-out by plain scan ~%7.1f ms/frame | %.0f contacts/frame\n",
                 movers, walls, engineMs, median(beginMs), median(moveMs), median(queryMs),
                 engineMs * 1000.0 / movers, movers, median(plainMs), scanMs,
                 static_cast<double>(contacts) / (frames + 3));
-    scene->clear();
-    context->m_Renderer.shutdown();
+}
+
+// 50 movers of order 2 walk to and fro along their rows; C crates of order 1
+// stand on a lattice far away. With `inPath`, two more crates stand in each
+// mover's row, and get shoved along.
+void runCrates(int crates, bool inPath, int frames)
+{
+    constexpr int kMovers = 50;
+    World world;
+    Scene& scene = *world.scene;
+    const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(crates))));
+    for (int i = 0; i < crates; ++i)
+        world.body({5000.0f + (i % side) * kSpacing, 5000.0f + (i / side) * kSpacing}, 2, 2)->enableAutoCollides(1);
+    std::vector<Mover> list;
+    int shoved = 0;
+    for (int i = 0; i < kMovers; ++i) {
+        const Vec2 p{0.0f, i * kSpacing};
+        auto mover = world.body(p, 2, 2, 1);
+        mover->enableAutoCollides(2);
+        list.push_back({mover, {0.6f, 0.0f}});
+        if (inPath) {
+            world.body({p.x + 8.0f, p.y}, 2, 2)->enableAutoCollides(1);
+            world.body({p.x - 20.0f, p.y}, 2, 2)->enableAutoCollides(1);
+            shoved += 2;
+        }
+    }
+
+    std::vector<double> frameMs;
+    const int warmUp = std::min(frames, 3);
+    for (int frame = 0; frame < frames + warmUp; ++frame) {
+        world.draw();
+        const auto start = Clock::now();
+        scene.m_Collisions.beginFrame();
+        for (Mover& mover : list) {
+            if (frame % 60 == 59)
+                mover.velocity.x = -mover.velocity.x;
+            mover.object->move(mover.velocity.x, mover.velocity.y);
+            mover.object->isColliding();
+        }
+        if (frame >= warmUp)
+            frameMs.push_back(millisecondsSince(start));
+    }
+    const double scanMs = world.scanMs(list, 10) * kMovers;
+    const double engineMs = median(frameMs);
+    std::printf("crates C %6d%s: engine %8.3f ms/frame (%6.2f us per mover) | reference, same run: the movers' "
+                "push-out by plain scan (no lower-order resolution) ~%7.2f ms/frame\n",
+                crates, inPath ? " (+100 in the movers' path)" : "                          ", engineMs,
+                engineMs * 1000.0 / kMovers, scanMs);
+}
+
+// N objects of orders 0..N-1, apart; spawned highest order first, so that
+// ascending ids meet descending orders and a push-out reaching the lowest
+// one goes through every order on the way. The scene's first push-out files
+// every object once (timed apart); then one move of the highest is timed,
+// with nothing overlapping, or with the lowest order half in a wall.
+void runOrders(int count, bool wedgeLowest)
+{
+    World world;
+    Scene& scene = *world.scene;
+    std::vector<std::shared_ptr<Object>> objects;
+    const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(count))));
+    for (int i = 0; i < count; ++i) {
+        objects.push_back(world.body({(i % side) * kSpacing, (i / side) * kSpacing}, 2, 2));
+        objects.back()->enableAutoCollides(count - 1 - i);
+    }
+    auto wall = world.body({-1000, -1000}, 2, 2);
+    scene.m_Collisions.beginFrame();
+    Object& highest = *objects.front();
+    Object& lowest = *objects.back();
+
+    double heap = heapBytes();
+    auto start = Clock::now();
+    highest.move(0.5f, 0.0f); // nothing overlaps: files everything, pushes nothing
+    const double filingMs = millisecondsSince(start);
+    const double filingBytes = heapBytes() - heap;
+
+    if (wedgeLowest) {
+        // Moved by hand, without a push-out of its own.
+        const Vec2 at = lowest.getPos();
+        scene.setPosition(wall->getId(), {at.x + 3.0f, at.y + 0.5f});
+        scene.m_Collisions.markMoved(wall->getId());
+    }
+    const Vec2 lowestAt = lowest.getPos();
+    heap = heapBytes();
+    start = Clock::now();
+    highest.move(-0.5f, 0.0f);
+    const double moveMs = millisecondsSince(start);
+    const double moveBytes = heapBytes() - heap;
+    const bool pushed = lowest.getPos().x != lowestAt.x;
+    std::vector<Mover> reference{{objects.front(), {}}};
+    const double scanMs = world.scanMs(reference, 5);
+    std::printf("orders N %6d%s: one move of the highest %8.3f ms%s, heap +%4.0f bytes per object | the scene's "
+                "first push-out (files every object) %7.1f ms, +%4.0f bytes per object | reference, same run: the "
+                "mover's plain scan %6.3f ms\n",
+                count, wedgeLowest ? ", lowest in a wall" : ", all apart       ", moveMs,
+                wedgeLowest ? (pushed ? " (pushed it out)" : " (NOT PUSHED)") : "", moveBytes / count, filingMs,
+                filingBytes / count, scanMs);
+}
+
+// Orders 1..n apart and one object of order 0 between two walls that it
+// overlaps both: pushed out of one, it is in the other. Every lower object's
+// push-out pushes it once more.
+void runWedge(int orders)
+{
+    World world;
+    Scene& scene = *world.scene;
+    std::vector<std::shared_ptr<Object>> chain;
+    for (int order = 1; order <= orders; ++order) {
+        chain.push_back(world.body({order * kSpacing, 500}, 2, 2));
+        chain.back()->enableAutoCollides(order);
+    }
+    // Last in id order: every lower object's push-out reaches it.
+    world.body({-6, 0}, 5, 50);
+    world.body({6, 0}, 5, 50);
+    auto wedged = world.body({0, 0}, 2, 2);
+    wedged->enableAutoCollides(0);
+    scene.m_Collisions.beginFrame();
+    const auto start = Clock::now();
+    chain.back()->move(0.5f, 0.0f);
+    const double ms = millisecondsSince(start);
+    std::vector<Mover> reference{{chain.back(), {}}};
+    std::printf("wedge  n %6d: one move %10.3f ms (the wedged object ends at x = %g) | reference, same run: the "
+                "mover's plain scan %6.3f ms\n",
+                orders, ms, wedged->getPos().x, world.scanMs(reference, 5));
+}
+
+// Frames per timed scene; VELMORA_BENCH_FRAMES lowers it for slow builds.
+int frameCount(int defaults)
+{
+    const char* frames = std::getenv("VELMORA_BENCH_FRAMES");
+    return frames ? std::max(1, std::atoi(frames)) : defaults;
+}
+
+std::vector<int> sizes(int argc, char** argv, int first, std::vector<int> defaults)
+{
+    std::vector<int> values;
+    for (int i = first; i < argc; ++i)
+        values.push_back(std::atoi(argv[i]));
+    return values.empty() ? defaults : values;
 }
 
 } // namespace
@@ -184,15 +370,28 @@ int main(int argc, char** argv)
         return 1;
     glad_glDrawElementsBaseVertex = skipDraw; // the drawing between frames is only there for its memory traffic
 
-    std::printf("Velmora collision benchmark (engine only, 30 frames each, medians; each frame's drawing runs "
-                "untimed in between)\n");
-    const int movers = argc > 1 ? std::atoi(argv[1]) : 1000;
-    std::vector<int> walls;
-    for (int i = 2; i < argc; ++i)
-        walls.push_back(std::atoi(argv[i]));
-    if (walls.empty())
-        walls = {10000, 100000};
-    for (int count : walls)
-        run(movers, count, 30);
+    const std::string scene = argc > 1 ? argv[1] : "all";
+    const bool all = scene == "all";
+    std::printf("Velmora collision benchmark (engine only; medians over frames, each frame's drawing untimed in "
+                "between)\n");
+    if (all || scene == "walls") {
+        const int movers = argc > 2 ? std::atoi(argv[2]) : 1000;
+        for (int walls : sizes(argc, argv, 3, {10000, 100000}))
+            runWalls(movers, walls, frameCount(30));
+    }
+    if (all || scene == "crates") {
+        for (int crates : sizes(argc, argv, 2, {10000, 100000}))
+            for (bool inPath : {false, true})
+                runCrates(crates, inPath, frameCount(30));
+    }
+    if (all || scene == "orders") {
+        for (int count : sizes(argc, argv, 2, {100000}))
+            for (bool wedgeLowest : {false, true})
+                runOrders(count, wedgeLowest);
+    }
+    if (all || scene == "wedge") {
+        for (int orders : sizes(argc, argv, 2, {40}))
+            runWedge(orders);
+    }
     return 0;
 }

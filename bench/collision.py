@@ -82,13 +82,15 @@ def run(movers, walls):
     print("M %5d, S %6d: Python loop (move + is_colliding per mover) %6.2f ms/frame | reference, same run: "
           "%d bare calls %6.2f ms/frame -> engine share ~%5.2f ms | render() %6.2f ms/frame (draws the level)"
           % (movers, walls, loop, 2 * movers, ref, loop - ref, statistics.median(render_ms)))
+    return loop
 
 
 def main():
     print("Velmora collision benchmark from Python (%d frames each, medians, Python %d.%d)"
           % ((FRAMES,) + sys.version_info[:2]))
-    for walls in WALLS:
-        run(MOVERS, walls)
+    loops = [run(MOVERS, walls) for walls in WALLS]
+    if len(loops) > 1:
+        print("Python loop at S %d / at S %d: %.2f" % (WALLS[-1], WALLS[0], loops[-1] / loops[0]))
 
 
 if __name__ == "__main__":

@@ -5,15 +5,20 @@
 
 #include "Collision/AABB.h"
 #include "Collision/CollisionManager.h"
+#include "Collision/OrderIndex.h"
 #include "Collision/SpatialGrid.h"
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <map>
+#include <optional>
 #include <random>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace velmora {
@@ -78,7 +83,7 @@ TEST(SpatialGridTest, InsertFilesRowsThenColumnsWithFloorDivision)
     SpatialGrid grid;
     // x from -1 to 13 -> columns -1..1; y from 11 to 13 -> rows 0..1.
     grid.insert(7, box(6, 12, 7, 1));
-    EXPECT_TRUE(grid.m_ObjectCells.at(7) == (CellRange{-1, 1, 0, 1}));
+    EXPECT_TRUE(*grid.cellsOf(7) == (CellRange{-1, 1, 0, 1}));
     EXPECT_EQ(grid.m_Cells.size(), 6u);
     for (const CellKey key : {CellKey{-1, 0}, {0, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}})
         EXPECT_EQ(grid.m_Cells.at(key), std::vector<uint32_t>{7}) << key.x << ", " << key.y;
@@ -374,29 +379,127 @@ TEST_F(Boxes, ClearForgetsEverything)
     manager().beginFrame();
     a->isColliding();
     scene->clear();
-    EXPECT_TRUE(manager().m_Boxes.empty());
-    EXPECT_TRUE(manager().m_AutoOrders.empty());
-    EXPECT_TRUE(manager().m_Hits.empty());
+    EXPECT_EQ(manager().bodyCount(), 0u);
+    EXPECT_EQ(manager().findHits(a->getId()), nullptr);
     EXPECT_TRUE(manager().m_Moved.empty());
     EXPECT_TRUE(manager().m_Grid.m_ObjectCells.empty());
     EXPECT_FALSE(manager().m_GridBuilt);
 }
 
-// --- push-out against a plain scan --------------------------------------------
+TEST_F(Boxes, ANegativeHalfExtentCountsByItsSizeWhereverItStands)
+{
+    // The same pair of boxes, moved across cell borders: found, and pushed
+    // apart, the same everywhere.
+    for (const float x : {0.0f, 5.0f, 10.5f, 11.9f, -1.0f, -12.5f, 23.5f}) {
+        SCOPED_TRACE("x = " + std::to_string(x));
+        auto inverted = spawn(*scene, x, 0);
+        inverted->addCollisionBox(0, 0, -3, -2);
+        auto other = body(x + 4, 1, 2, 2); // 1 deep into it along x
+        manager().beginFrame();
+        const std::vector<Hit> hits = other->isColliding();
+        ASSERT_EQ(hits.size(), 1u);
+        EXPECT_TRUE(hits[0].collision);
+        EXPECT_EQ(hits[0].B.width, 3.0f);
+        EXPECT_EQ(hits[0].B.height, 2.0f);
+        EXPECT_EQ(manager().getBounds(inverted->getId()).width, 3.0f);
+        other->enableAutoCollides(1);
+        other->move(0, 0.5f);
+        expectAt(*other, x + 5, 1.5f);
+        inverted->kill();
+        other->kill();
+    }
+}
 
-// Every object with boxes examined in ascending id order, recursing into
-// lower orders exactly as push-out is defined; no index, no shortcuts.
-struct ScanModel {
+TEST_F(Boxes, HitsComeInTheOrderObjectsFirstMoved)
+{
+    auto asker = body(0, 0, 5, 5);
+    auto late = spawn(*scene, 1, 0);   // no box yet
+    auto early = body(2, 0, 1, 1);
+    manager().beginFrame();
+    manager().beginFrame(); // the first one filed everything, the second what moved before
+    // `late` moves first, without a box; `early` moves; then `late` gets its
+    // box. Both are filed anew at the next frame, in the order they first
+    // moved.
+    late->move(1, 0);
+    early->move(1, 0);
+    late->addCollisionBox(0, 0, 1, 1);
+    manager().beginFrame();
+    const std::vector<Hit> hits = asker->isColliding();
+    ASSERT_EQ(hits.size(), 2u);
+    EXPECT_EQ(hits[0].B.pos.x, 2.0f); // late
+    EXPECT_EQ(hits[1].B.pos.x, 3.0f); // early
+}
+
+TEST_F(Boxes, LookupsOfObjectsWithoutBoxesNameTheObject)
+{
+    auto bare = spawn(*scene, 0, 0);
+    auto ordered = spawn(*scene, 0, 0);
+    ordered->enableAutoCollides(1);
+    auto killed = body(0, 0, 1, 1);
+    killed->kill();
+    auto other = makeScene(1);
+    auto stranger = spawn(*other, 0, 0);
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+        uint32_t id;
+    };
+    const Case cases[] = {
+        {"is_colliding, never given a box", [&] { bare->isColliding(); }, bare->getId()},
+        {"is_colliding, an order but no box", [&] { ordered->isColliding(); }, ordered->getId()},
+        {"is_colliding, killed", [&] { killed->isColliding(); }, killed->getId()},
+        {"bounds, never given a box", [&] { manager().getBounds(bare->getId()); }, bare->getId()},
+        {"is_colliding, another scene", [&] { stranger->isColliding(); }, stranger->getId()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.call();
+            ADD_FAILURE() << "expected std::out_of_range";
+        } catch (const std::out_of_range& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "[Collision Manager] Object " + std::to_string(c.id) + " has no collision box");
+        }
+    }
+    EXPECT_EQ(stranger->getId(), 16777217u);
+}
+
+// --- push-out and hits against the plain procedures -------------------------
+
+float halfExtent(float size)
+{
+    return std::fabs(size); // negative half extents count by their size
+}
+
+// The plain procedures: every object with boxes examined in ascending id
+// order, lower orders resolved recursively exactly as push-out is defined
+// (with at most 8 pushes per auto-colliding object, plus 64, in one move);
+// the hit grid filed from a moved list that keeps every move, duplicates
+// and sprites without boxes included. No index, no shortcuts beyond reusing
+// a zero result until something is pushed.
+struct PlainModel {
     std::map<uint32_t, std::vector<AABB>> boxes;
     std::map<uint32_t, int32_t> orders;
-    std::map<uint32_t, Vec2> positions;
+    std::map<uint32_t, Vec2> positions; // every live object
     bool inactive = false;
-    int corrections = 0; // movers corrected
-    int shoves = 0;      // lower-order objects pushed
+
+    // The hit grid.
+    std::map<std::pair<int32_t, int32_t>, std::vector<uint32_t>> cells; // (column, row)
+    std::map<uint32_t, std::vector<std::pair<int32_t, int32_t>>> objectCells;
+    std::vector<uint32_t> moved;
+    bool gridBuilt = false;
+    std::map<uint32_t, std::vector<Hit>> hits;
+
+    // Push-out within one move.
+    uint64_t move = 0, pushes = 0, limit = 0;
+    std::map<uint32_t, std::pair<uint64_t, uint64_t>> settled; // zero results: (move, pushes) when found
+    int corrections = 0, shoves = 0, limitsReached = 0;
+
+    static bool isZero(Vec2 v) { return v.x == 0.0f && v.y == 0.0f; }
 
     Vec2 resolve(uint32_t id, Vec2 delta)
     {
-        if (delta.x == 0.0f && delta.y == 0.0f)
+        if (isZero(delta))
             return {};
         const auto mine = boxes.find(id);
         if (mine == boxes.end())
@@ -411,14 +514,24 @@ struct ScanModel {
             if (other == id)
                 continue;
             const auto otherOrder = orders.find(other);
-            if (moverOrder != orders.end() && otherOrder != orders.end() && otherOrder->second < moverOrder->second) {
-                const Vec2 push = resolve(other, {-delta.x, -delta.y});
-                if (push.x != 0.0f || push.y != 0.0f) {
+            if (moverOrder != orders.end() && otherOrder != orders.end() && otherOrder->second < moverOrder->second
+                && pushes < limit) {
+                Vec2 push{};
+                const auto memo = settled.find(other);
+                if (memo == settled.end() || memo->second != std::make_pair(move, pushes)) {
+                    const uint64_t before = pushes;
+                    push = resolve(other, {-delta.x, -delta.y});
+                    if (isZero(push) && pushes == before)
+                        settled[other] = {move, pushes};
+                }
+                if (!isZero(push)) {
+                    ++pushes;
                     ++shoves;
                     if (!inactive) {
                         positions[other].x += push.x;
                         positions[other].y += push.y;
                     }
+                    markMoved(other);
                     return {};
                 }
             }
@@ -439,6 +552,34 @@ struct ScanModel {
         return result;
     }
 
+    void markMoved(uint32_t id) { moved.push_back(id); }
+
+    void settle(uint32_t id, Vec2 delta)
+    {
+        markMoved(id);
+        if (!orders.count(id))
+            return;
+        ++move;
+        pushes = 0;
+        limit = 8 * orders.size() + 64;
+        const Vec2 correction = resolve(id, delta);
+        corrections += !isZero(correction);
+        limitsReached += pushes >= limit;
+        if (!inactive) {
+            positions.at(id).x += correction.x;
+            positions.at(id).y += correction.y;
+        }
+    }
+
+    void moveBy(uint32_t id, Vec2 delta)
+    {
+        if (!inactive) {
+            positions.at(id).x += delta.x;
+            positions.at(id).y += delta.y;
+        }
+        settle(id, delta);
+    }
+
     void moveTo(uint32_t id, Vec2 target)
     {
         Vec2& pos = positions.at(id);
@@ -448,119 +589,325 @@ struct ScanModel {
         settle(id, delta);
     }
 
-    void move(uint32_t id, Vec2 delta)
+    void addBox(uint32_t id, AABB local)
     {
-        if (!inactive) {
-            positions.at(id).x += delta.x;
-            positions.at(id).y += delta.y;
-        }
-        settle(id, delta);
+        local.width = halfExtent(local.width);
+        local.height = halfExtent(local.height);
+        boxes[id].push_back(local);
+        markMoved(id);
     }
 
-    void settle(uint32_t id, Vec2 delta)
+    void kill(uint32_t id)
     {
-        if (!orders.count(id))
-            return;
-        const Vec2 correction = resolve(id, delta);
-        corrections += correction.x != 0.0f || correction.y != 0.0f;
-        if (!inactive) {
-            positions.at(id).x += correction.x;
-            positions.at(id).y += correction.y;
+        boxes.erase(id);
+        orders.erase(id);
+        hits.erase(id);
+        positions.erase(id);
+        markMoved(id);
+    }
+
+    bool overlapsAnything(uint32_t id) const
+    {
+        const auto mine = boxes.find(id);
+        if (mine == boxes.end())
+            return false;
+        for (const auto& [other, otherBoxes] : boxes)
+            if (other != id)
+                for (const AABB& a : mine->second)
+                    for (const AABB& b : otherBoxes)
+                        if (penetration(a, positions.at(id), b, positions.at(other)).hit)
+                            return true;
+        return false;
+    }
+
+    AABB bounds(uint32_t id) const
+    {
+        float minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+        const Vec2 p = positions.at(id);
+        for (const AABB& box : boxes.at(id)) {
+            minX = std::min(minX, p.x + box.pos.x - box.width);
+            maxX = std::max(maxX, p.x + box.pos.x + box.width);
+            minY = std::min(minY, p.y + box.pos.y - box.height);
+            maxY = std::max(maxY, p.y + box.pos.y + box.height);
         }
+        return AABB{{(minX + maxX) * 0.5f, (minY + maxY) * 0.5f}, (maxX - minX) * 0.5f, (maxY - minY) * 0.5f};
+    }
+
+    static CellRange range(const AABB& b)
+    {
+        const auto cell = [](float v) { return static_cast<int32_t>(std::floor(v / 12.0f)); };
+        return {cell(b.pos.x - b.width), cell(b.pos.x + b.width), cell(b.pos.y - b.height), cell(b.pos.y + b.height)};
+    }
+
+    void insert(uint32_t id)
+    {
+        const CellRange r = range(bounds(id));
+        std::vector<std::pair<int32_t, int32_t>>& mine = objectCells[id];
+        mine.clear();
+        for (int32_t y = r.y0; y <= r.y1; ++y)
+            for (int32_t x = r.x0; x <= r.x1; ++x) {
+                cells[{x, y}].push_back(id);
+                mine.emplace_back(x, y);
+            }
+    }
+
+    void beginFrame()
+    {
+        hits.clear();
+        if (!gridBuilt) {
+            cells.clear();
+            objectCells.clear();
+            for (const auto& entry : boxes)
+                insert(entry.first);
+            gridBuilt = true;
+            return;
+        }
+        for (uint32_t id : moved) {
+            const auto mine = objectCells.find(id);
+            if (mine == objectCells.end())
+                continue;
+            for (const auto& key : mine->second) {
+                std::vector<uint32_t>& ids = cells[key];
+                ids.erase(std::remove(ids.begin(), ids.end(), id), ids.end());
+            }
+            objectCells.erase(mine);
+        }
+        for (uint32_t id : moved)
+            if (boxes.count(id))
+                insert(id);
+        moved.clear();
+    }
+
+    // Null when the object has no boxes (the engine raises then).
+    std::optional<std::vector<Hit>> isColliding(uint32_t id)
+    {
+        if (!boxes.count(id))
+            return std::nullopt;
+        const CellRange r = range(bounds(id));
+        std::vector<uint32_t> candidates;
+        for (int32_t y = r.y0; y <= r.y1; ++y)
+            for (int32_t x = r.x0; x <= r.x1; ++x) {
+                const auto cell = cells.find({x, y});
+                if (cell != cells.end())
+                    for (uint32_t other : cell->second)
+                        if (std::find(candidates.begin(), candidates.end(), other) == candidates.end())
+                            candidates.push_back(other);
+            }
+        std::vector<Hit>& mine = hits[id];
+        for (uint32_t other : candidates) {
+            if (other == id || !boxes.count(other))
+                continue;
+            bool found = false;
+            for (const AABB& a : boxes.at(id)) {
+                for (const AABB& b : boxes.at(other)) {
+                    const Vec2 p = positions.at(id), q = positions.at(other);
+                    const Hit hit = hitTest(AABB{{p.x + a.pos.x, p.y + a.pos.y}, a.width, a.height},
+                                            AABB{{q.x + b.pos.x, q.y + b.pos.y}, b.width, b.height});
+                    if (hit.collision) {
+                        mine.push_back(hit);
+                        found = true;
+                        break;
+                    }
+                }
+                if (found)
+                    break;
+            }
+        }
+        return mine.empty() ? std::vector<Hit>{Hit{}} : mine;
     }
 };
 
-TEST_F(CollisionTest, PushOutMatchesAPlainScanOnRandomScenes)
+bool sameBox(const AABB& a, const AABB& b)
 {
+    return std::memcmp(&a.pos, &b.pos, sizeof(Vec2)) == 0 && std::memcmp(&a.width, &b.width, sizeof(float)) == 0
+           && std::memcmp(&a.height, &b.height, sizeof(float)) == 0;
+}
+
+bool sameHits(const std::vector<Hit>& a, const std::vector<Hit>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (!sameBox(a[i].A, b[i].A) || !sameBox(a[i].B, b[i].B) || a[i].collision != b[i].collision
+            || a[i].direction != b[i].direction)
+            return false;
+    return true;
+}
+
+// Rounds of the randomised comparison: a quick seeded run by default; the
+// environment variable asks for a longer one (make fuzz).
+int pushOutRounds()
+{
+    const char* rounds = std::getenv("VELMORA_PUSHOUT_ROUNDS");
+    return rounds ? std::max(1, std::atoi(rounds)) : 40;
+}
+
+TEST_F(CollisionTest, PushOutAndHitsMatchThePlainProceduresOnRandomScenes)
+{
+    const int rounds = pushOutRounds();
     std::mt19937 rng(20261215);
     // Halves and small integers make equal pushes (ties) common.
     const auto halves = [&](int lo, int hi) {
         return static_cast<float>(std::uniform_int_distribution<int>(lo * 2, hi * 2)(rng)) * 0.5f;
     };
     const auto chance = [&](double p) { return std::bernoulli_distribution(p)(rng); };
-    int corrections = 0, shoves = 0;
+    const auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+    int corrections = 0, shoves = 0, limitsReached = 0, hitLists = 0, deepest = 0;
 
-    for (int round = 0; round < 24; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        auto scene = makeScene(round);
-        ScanModel model;
-        SpatialGrid reference;
+        // Kinds of scene: sparse, crowded, crates (many low orders among a
+        // few heavy movers), chains of distinct orders with a wedged object.
+        const int kind = round % 4;
+        auto scene = makeScene(round % 200);
+        PlainModel model;
         std::vector<std::shared_ptr<Object>> objects;
-        const int spread = round % 3 == 0 ? 200 : 40; // sparse and crowded scenes
+        const int spread = kind == 0 ? 200 : (kind == 3 ? 60 : 40);
+        int nextChainOrder = 0;
         const auto addBox = [&](Object& object) {
-            const AABB local = box(chance(0.7) ? 0.0f : halves(-4, 4), chance(0.7) ? 0.0f : halves(-4, 4),
-                                   halves(1, chance(0.1) ? 30 : 6), halves(1, 6));
+            // Now and then a negative half extent: it counts by its size.
+            AABB local = box(chance(0.7) ? 0.0f : halves(-4, 4), chance(0.7) ? 0.0f : halves(-4, 4),
+                             halves(1, chance(0.1) ? 30 : 6), halves(1, 6));
+            if (chance(0.1))
+                local.width = -local.width;
+            if (chance(0.1))
+                local.height = -local.height;
             object.addCollisionBox(local.pos.x, local.pos.y, local.width, local.height);
-            model.boxes[object.getId()].push_back(local);
+            model.addBox(object.getId(), local);
         };
         const auto enable = [&](Object& object) {
-            const int32_t order = std::uniform_int_distribution<int32_t>(-2, 3)(rng);
+            int32_t order;
+            if (kind == 2)
+                order = chance(0.8) ? std::uniform_int_distribution<int32_t>(0, 1)(rng)
+                                    : std::uniform_int_distribution<int32_t>(2, 4)(rng);
+            else if (kind == 3)
+                order = chance(0.8) ? nextChainOrder++ : std::uniform_int_distribution<int32_t>(-3, 60)(rng);
+            else
+                order = std::uniform_int_distribution<int32_t>(-2, 3)(rng);
             object.enableAutoCollides(order);
             model.orders[object.getId()] = order;
         };
-        const auto spawnOne = [&] {
-            const Vec2 pos{halves(-spread, spread), halves(-spread, spread)};
+        const auto spawnAt = [&](Vec2 pos) -> Object& {
             objects.push_back(spawn(*scene, pos.x, pos.y));
             model.positions[objects.back()->getId()] = pos;
+            return *objects.back();
+        };
+        const auto spawnOne = [&] {
+            Object& object = spawnAt({halves(-spread, spread), halves(-spread, spread)});
             const int boxCount = chance(0.1) ? 0 : (chance(0.2) ? 2 : 1);
             for (int i = 0; i < boxCount; ++i)
-                addBox(*objects.back());
-            if (chance(0.4))
-                enable(*objects.back());
+                addBox(object);
+            if (chance(kind >= 2 ? 0.8 : 0.4))
+                enable(object);
         };
+        if (kind == 3) {
+            // An object between two walls that overlaps both: pushed out of
+            // one, it is in the other; a chain of orders above it resolves
+            // it again and again, up to the push limit. It swings across a
+            // cell border, among objects of the chain spawned before and
+            // after it: once the limit is reached, what it was last pushed
+            // into is still met as an obstacle.
+            const Vec2 at{12.0f * std::uniform_int_distribution<int>(-4, 4)(rng) + 2.0f, halves(-spread, spread)};
+            const auto around = [&] {
+                for (int i = 0; i < 10; ++i) {
+                    Object& object = spawnAt({at.x + halves(-10, 10), at.y + halves(-4, 4)});
+                    addBox(object);
+                    enable(object);
+                }
+            };
+            around();
+            for (const float side : {-6.0f, 6.0f}) {
+                Object& wall = spawnAt({at.x + side, at.y});
+                wall.addCollisionBox(0, 0, 5, 3);
+                model.addBox(wall.getId(), box(0, 0, 5, 3));
+            }
+            Object& wedged = spawnAt(at);
+            wedged.addCollisionBox(0, 0, 2, 2);
+            model.addBox(wedged.getId(), box(0, 0, 2, 2));
+            wedged.enableAutoCollides(-1);
+            model.orders[wedged.getId()] = -1;
+            around();
+        }
         for (int i = 0; i < 50; ++i)
             spawnOne();
 
         for (int step = 0; step < 300; ++step) {
-            auto& object = *objects[std::uniform_int_distribution<std::size_t>(0, objects.size() - 1)(rng)];
+            auto& object = *objects[pick(objects.size())];
             const uint32_t id = object.getId();
             const int action = std::uniform_int_distribution<int>(0, 99)(rng);
             if (!object.isAlive()) {
                 continue;
-            } else if (action < 55) {
+            } else if (action < 50) {
                 const Vec2 delta = chance(0.05) ? Vec2{} : Vec2{halves(-4, 4), halves(-4, 4)};
                 object.move(delta.x, delta.y);
-                model.move(id, delta);
-            } else if (action < 75) {
+                model.moveBy(id, delta);
+            } else if (action < 65) {
                 const Vec2 target{halves(-spread, spread), halves(-spread, spread)};
                 object.moveTo(target.x, target.y);
                 model.moveTo(id, target);
-            } else if (action < 80) {
-                // The grid must end as taking every moved id out and filing
-                // it again would leave it.
-                CollisionManager& manager = scene->m_Collisions;
-                const std::vector<uint32_t> moved = manager.m_Moved;
-                const bool built = manager.m_GridBuilt;
-                manager.beginFrame();
-                if (!built) {
-                    for (const auto& [boxed, boxes] : model.boxes)
-                        reference.insert(boxed, manager.getBounds(boxed));
-                } else {
-                    reference.removeIds(moved);
-                    for (uint32_t movedId : moved)
-                        if (model.boxes.count(movedId))
-                            reference.insert(movedId, manager.getBounds(movedId));
+            } else if (action < 72) {
+                // A frame starts; some objects ask what they touch, twice for
+                // some (the lists add up within the frame).
+                scene->m_Collisions.beginFrame();
+                model.beginFrame();
+                for (int ask = 0; ask < 6; ++ask) {
+                    auto& asker = *objects[pick(objects.size())];
+                    const auto expected = model.isColliding(asker.getId());
+                    if (!expected) {
+                        EXPECT_THROW(asker.isColliding(), std::out_of_range);
+                        continue;
+                    }
+                    const std::vector<Hit> actual = asker.isColliding();
+                    ASSERT_TRUE(sameHits(actual, *expected))
+                        << "step " << step << ", object " << asker.getId() << ": " << actual.size() << " hits, expected "
+                        << expected->size();
+                    hitLists += expected->size() > 1;
                 }
-                for (const auto& [key, ids] : reference.m_Cells) {
-                    const auto cell = manager.m_Grid.m_Cells.find(key);
-                    ASSERT_EQ(cell == manager.m_Grid.m_Cells.end() ? std::vector<uint32_t>{} : cell->second, ids)
-                        << "step " << step << ", cell " << key.x << ", " << key.y;
-                }
-                for (const auto& [key, ids] : manager.m_Grid.m_Cells)
-                    ASSERT_TRUE(ids.empty() || reference.m_Cells.count(key));
-            } else if (action < 84) {
+            } else if (action < 77) {
                 addBox(object);
-            } else if (action < 88) {
+            } else if (action < 80) {
+                // A box added to an object that overlaps something already.
+                std::vector<uint32_t> overlapping;
+                for (const auto& other : objects)
+                    if (other->isAlive() && model.overlapsAnything(other->getId()))
+                        overlapping.push_back(other->getId());
+                if (!overlapping.empty()) {
+                    const uint32_t chosen = overlapping[pick(overlapping.size())];
+                    for (auto& other : objects)
+                        if (other->getId() == chosen)
+                            addBox(*other);
+                }
+            } else if (action < 85) {
                 enable(object);
-            } else if (action < 90) {
+            } else if (action < 87) {
                 object.kill();
-                model.boxes.erase(id);
-                model.orders.erase(id);
-                model.positions.erase(id);
-            } else if (action < 92) {
+                model.kill(id);
+            } else if (action < 89) {
+                // Killing an object that overlaps something.
+                for (auto& other : objects) {
+                    if (other->isAlive() && model.overlapsAnything(other->getId())) {
+                        model.kill(other->getId());
+                        other->kill();
+                        break;
+                    }
+                }
+            } else if (action < 93) {
                 spawnOne();
-            } else if (action < 94) {
+            } else if (action < 95) {
                 scene->m_Inactive = model.inactive = !model.inactive;
+            } else if (action < 97) {
+                // A sprite without boxes moves, then an object with boxes
+                // moves next to it, then the sprite gets a box: in the grid it
+                // takes its place by its first move, before the other.
+                const Vec2 at{halves(-spread, spread), halves(-spread, spread)};
+                Object& sprite = spawnAt(at);
+                sprite.move(1, 0);
+                model.moveBy(sprite.getId(), {1, 0});
+                if (model.boxes.count(id)) {
+                    object.moveTo(at.x + 2, at.y);
+                    model.moveTo(id, {at.x + 2, at.y});
+                }
+                addBox(sprite);
             } else {
                 object.moveTo(object.getPos().x, object.getPos().y); // zero step
                 model.moveTo(id, model.positions.at(id));
@@ -575,14 +922,184 @@ TEST_F(CollisionTest, PushOutMatchesAPlainScanOnRandomScenes)
                     << "step " << step << ", object " << other->getId() << ": expected (" << expected.x << ", "
                     << expected.y << "), got (" << actual.x << ", " << actual.y << ")";
             }
+            deepest = std::max(deepest, nextChainOrder);
         }
         corrections += model.corrections;
         shoves += model.shoves;
+        limitsReached += model.limitsReached;
     }
-    // The scenes did exercise push-out.
-    EXPECT_GT(corrections, 100);
-    EXPECT_GT(shoves, 1000);
-    std::printf("push-out checked: %d corrections, %d lower-order pushes\n", corrections, shoves);
+    // The scenes did exercise push-out, the push limit and ordered hit lists.
+    EXPECT_GT(corrections, 3 * rounds);
+    EXPECT_GT(shoves, 30 * rounds);
+    EXPECT_GT(limitsReached, rounds / 8);
+    EXPECT_GT(hitLists, rounds);
+    std::printf("push-out checked over %d rounds: %d corrections, %d lower-order pushes, the push limit reached in %d "
+                "moves, %d hit lists of several hits, chains of up to %d orders\n",
+                rounds, corrections, shoves, limitsReached, hitLists, deepest);
+}
+
+// --- the push limit, deep chains, the order index ----------------------------
+
+// Spawns the same objects in the scene and in the model.
+struct Mirror {
+    Scene& scene;
+    PlainModel& model;
+    std::function<std::shared_ptr<Object>(Scene&, Vec2)> spawn;
+
+    std::shared_ptr<Object> body(Vec2 pos, float hw, float hh, std::optional<int32_t> order = std::nullopt)
+    {
+        auto object = spawn(scene, pos);
+        object->addCollisionBox(0, 0, hw, hh);
+        model.positions[object->getId()] = pos;
+        model.addBox(object->getId(), box(0, 0, hw, hh));
+        if (order) {
+            object->enableAutoCollides(*order);
+            model.orders[object->getId()] = *order;
+        }
+        return object;
+    }
+};
+
+class PushLimit : public CollisionTest {
+protected:
+    Mirror mirror(Scene& scene, PlainModel& model)
+    {
+        return Mirror{scene, model, [this](Scene& into, Vec2 pos) { return spawn(into, pos.x, pos.y); }};
+    }
+};
+
+void expectSamePositions(const std::vector<std::shared_ptr<Object>>& objects, const PlainModel& model)
+{
+    for (const auto& object : objects) {
+        const Vec2 expected = model.positions.at(object->getId());
+        const Vec2 actual = object->getPos();
+        EXPECT_EQ(std::memcmp(&expected, &actual, sizeof(Vec2)), 0)
+            << "object " << object->getId() << ": expected (" << expected.x << ", " << expected.y << "), got ("
+            << actual.x << ", " << actual.y << ")";
+    }
+}
+
+TEST_F(PushLimit, AWedgedObjectUnderFortyOrdersIsPushedAtMostThatOften)
+{
+    // Orders 1..40 apart, then an object of order 0 overlapping two walls:
+    // each lower object's resolution pushes it once more, so without a
+    // limit one move would push it about 2^40 times.
+    auto scene = makeScene(0);
+    PlainModel model;
+    Mirror mirror = this->mirror(*scene, model);
+    std::vector<std::shared_ptr<Object>> objects;
+    for (int order = 1; order <= 40; ++order)
+        objects.push_back(mirror.body({order * 20.0f, 500}, 2, 2, order));
+    objects.push_back(mirror.body({-6, 0}, 5, 50));
+    objects.push_back(mirror.body({6, 0}, 5, 50));
+    objects.push_back(mirror.body({0, 0}, 2, 2, 0));
+    objects[39]->move(0.5f, 0);
+    model.moveBy(objects[39]->getId(), {0.5f, 0});
+    EXPECT_EQ(model.limitsReached, 1);
+    EXPECT_EQ(model.shoves, 8 * 41 + 64);
+    expectSamePositions(objects, model);
+}
+
+TEST_F(PushLimit, AnObjectPushedIntoReachBeforeTheLimitIsStillAnObstacle)
+{
+    // The wedged object's right edge swings through 11.75 (cell column 0
+    // only), 13.75 (column 1, 1.5 into the object above it) and 12.25. Left
+    // at 13.75 by the last push before the limit, it must still be met by
+    // the object above, which had not had it near when its resolution last
+    // looked. That object is the mover, or one of order 2 whose resolution
+    // goes on after one or two pushes below it.
+    int corrected = 0;
+    for (const bool moverAbove : {true, false}) {
+        for (int orders = 8; orders <= 11; ++orders) {
+            SCOPED_TRACE(std::to_string(orders) + (moverAbove ? " orders, the mover above" : " orders, order 2 above"));
+            auto scene = makeScene(orders);
+            PlainModel model;
+            Mirror mirror = this->mirror(*scene, model);
+            std::vector<std::shared_ptr<Object>> objects;
+            const Vec2 above{15.25f, 5.5f};
+            objects.push_back(mirror.body(moverAbove ? above : Vec2{0, 900}, 3, 2, orders + 1)); // the mover
+            for (int order = 1; order <= orders; ++order)
+                objects.push_back(mirror.body(!moverAbove && order == 2 ? above : Vec2{order * 20.0f, 500}, 3, 2,
+                                              order));
+            objects.push_back(mirror.body({4.75f, 0}, 5, 3));
+            objects.push_back(mirror.body({16.75f, 0}, 5, 3));
+            objects.push_back(mirror.body({9.75f, 0}, 2, 6, 0));
+            objects[0]->move(0.25f, 0);
+            model.moveBy(objects[0]->getId(), {0.25f, 0});
+            expectSamePositions(objects, model);
+            corrected += model.corrections + (model.shoves > static_cast<int>(model.limit));
+        }
+    }
+    EXPECT_GT(corrected, 1);
+}
+
+// Positions for a manager on its own: a scene's ids, (0 << 24) | index.
+struct LoosePositions {
+    std::vector<Vec2> at;
+
+    PositionAccess access()
+    {
+        PositionAccess access;
+        access.owner = this;
+        access.read = [](const void* owner, uint32_t id) { return static_cast<const LoosePositions*>(owner)->at.at(id); };
+        access.write = [](void* owner, uint32_t id, Vec2 pos) { static_cast<LoosePositions*>(owner)->at.at(id) = pos; };
+        return access;
+    }
+};
+
+TEST(PushOutDepth, AHundredThousandOrdersInOneMoveUseNoCallStack)
+{
+    // Ids ascend while orders descend: the highest order's move resolves
+    // every lower one in turn on the way down to the lowest, which stands
+    // half in a wall.
+    constexpr uint32_t kCount = 100000;
+    LoosePositions positions;
+    positions.at.resize(kCount + 2);
+    CollisionManager manager(positions.access());
+    for (uint32_t id = 1; id <= kCount; ++id) {
+        positions.at[id] = {static_cast<float>(id % 300) * 20.0f, static_cast<float>(id / 300) * 20.0f};
+        manager.addBox(id, box(0, 0, 2, 2));
+        manager.setAutoOrder(id, static_cast<int32_t>(kCount - id));
+    }
+    const uint32_t wall = kCount + 1;
+    positions.at[wall] = {positions.at[kCount].x + 3.0f, positions.at[kCount].y + 0.5f};
+    manager.addBox(wall, box(0, 0, 2, 2));
+    const Vec2 lowest = positions.at[kCount];
+
+    positions.at[1].x += 0.5f;
+    const Vec2 correction = manager.moved(1, {0.5f, 0});
+    EXPECT_EQ(correction.x, 0.0f);
+    EXPECT_EQ(correction.y, 0.0f);
+    // Pushed out of the wall along x (the smaller overlap), by 1.
+    EXPECT_EQ(positions.at[kCount].x, lowest.x - 1.0f);
+    EXPECT_EQ(positions.at[kCount].y, lowest.y);
+    EXPECT_EQ(manager.overlappingCount(), 0u);
+}
+
+TEST(OrderIndexTest, FindsTheNextIdInARangeOfOrdersLikeAScan)
+{
+    std::mt19937 rng(5);
+    for (const int distinct : {1, 2, 3, 7, 64, 1000}) {
+        SCOPED_TRACE(std::to_string(distinct) + " orders");
+        std::vector<std::pair<int32_t, uint32_t>> byId;
+        for (uint32_t id = 1; id < 3000; id += 1 + rng() % 3)
+            byId.emplace_back(static_cast<int32_t>(rng() % distinct) * 3 - 40, id);
+        OrderIndex index;
+        index.build(byId);
+        for (int query = 0; query < 2000; ++query) {
+            const int32_t a = static_cast<int32_t>(rng() % (3 * distinct + 10)) - 45;
+            const int32_t b = static_cast<int32_t>(rng() % (3 * distinct + 10)) - 45;
+            const int32_t lo = std::min(a, b), hi = std::max(a, b);
+            const uint64_t from = rng() % 3100;
+            uint64_t expected = OrderIndex::kNone;
+            for (const auto& [order, id] : byId)
+                if (order >= lo && order <= hi && id >= from) {
+                    expected = id;
+                    break;
+                }
+            ASSERT_EQ(index.next(lo, hi, from), expected) << "[" << lo << ", " << hi << "] from " << from;
+        }
+    }
 }
 
 } // namespace

@@ -99,7 +99,7 @@ TEST_F(LongRun, SceneThatIsNotDrawnKeepsNoListOfTheDead)
     for (int i = 0; i < 5000; ++i)
         body(static_cast<float>(i), 0)->kill();
     EXPECT_LT(manager().m_Moved.size(), 200u);
-    EXPECT_TRUE(manager().m_Boxes.count(stays->getId()));
+    EXPECT_NE(manager().findBoxes(stays->getId()), nullptr);
 
     // Chosen again, the grid still ends up right.
     scene->m_Inactive = false;
@@ -122,5 +122,5 @@ TEST_F(LongRun, HitListsOfASceneThatIsNotDrawnLastOneFrame)
         // A second look within the frame adds to the list, as in a drawn scene.
         EXPECT_EQ(a->isColliding().size(), 2u);
     }
-    EXPECT_EQ(manager().m_Hits.at(a->getId()).size(), 2u);
+    EXPECT_EQ(manager().findHits(a->getId())->size(), 2u);
 }

@@ -89,6 +89,35 @@ def test_collision_errors_and_dead_handles(vm, app):
     assert a.collides_with(a) is False
 
 
+def test_asking_an_object_without_boxes_names_it(app):
+    # A fresh application's first scene is 0 and its objects count from 1;
+    # the second scene's first object is (1 << 24) | 1.
+    scene = app.make_new_scene()
+    bare = scene.spawn_object(0, 0, 2, 2, BASIC, False, 0)           # id 1
+    ordered = scene.spawn_object(0, 0, 2, 2, BASIC, False, 0)        # id 2
+    ordered.enable_auto_collides(1)
+    killed = body(scene, 0, 0, 2, 2)                                 # id 3
+    killed.kill()
+    other = app.make_new_scene()
+    stranger = other.spawn_object(0, 0, 2, 2, BASIC, False, 0)       # id 16777217
+    for obj, object_id in ((bare, 1), (ordered, 2), (killed, 3), (stranger, 16777217)):
+        with pytest.raises(IndexError) as error:
+            obj.is_colliding()
+        assert str(error.value) == "[Collision Manager] Object %d has no collision box" % object_id
+
+
+def test_a_negative_half_extent_counts_by_its_size(app):
+    scene = app.make_new_scene()
+    flipped = scene.spawn_object(11, 0, 3, 2, BASIC, False, 0)
+    flipped.add_collision_box(0, 0, -3, -2)        # straddles a cell border at x = 12
+    player = body(scene, 15.5, 0, 2, 2, order=1)
+    app.render()
+    hit, = player.is_colliding()
+    assert hit and (hit.B.width, hit.B.height) == (3.0, 2.0)
+    player.move(-0.5, 0)                           # 1 deep: pushed back out
+    assert player.pos.x == 16.0
+
+
 def test_contacts_accumulate_within_a_frame_and_reset_with_the_next(app):
     scene = app.make_new_scene()
     player = body(scene, 0, 0, 5, 5)

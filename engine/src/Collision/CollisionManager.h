@@ -5,27 +5,43 @@
 // touch" and "what am I touching", and pushes auto-colliding movers out of
 // what they walked into (or pushes a lower-order object out of the way).
 //
+// Everything the manager knows about an object sits in one Body record,
+// reached through an IdTable (no hashing).
+//
 // Two grids:
 //  - m_Grid answers is_colliding. It is brought up to date once per frame
 //    (beginFrame) from the ids moved since, so within a frame its cells show
 //    where things were when the frame started.
-//  - m_Nearby serves push-out. It always follows the current positions (ids
-//    are re-filed lazily, just before the next push-out looks), so a move
-//    only examines objects near the mover, however large the level.
-// Push-out visits candidates in ascending id order (spawn order), and every
-// auto-colliding object of lower order wherever it is; that gives the same
-// result as examining every object with boxes in id order.
+//  - m_Nearby serves push-out. It follows the current positions (ids are
+//    refiled lazily, just before the next push-out looks), and with it the
+//    manager counts, for every object with boxes, how many others it
+//    overlaps. The auto-colliding objects that overlap something make up
+//    m_Overlapping.
+//
+// Push-out visits the objects in ascending id order, and an auto-colliding
+// object of lower order is resolved first, as if it had moved too. Such a
+// resolution can only change something when the object, or one of a still
+// lower order, overlaps something: so when m_Overlapping holds nothing of a
+// lower order than the mover, the mover only meets the obstacles near it;
+// otherwise the walk goes straight from one object that can change
+// something to the next (m_Overlapping, and m_OrderIndex for the orders in
+// between), each on an explicit stack, never on the call stack. Within one
+// move, once 8 pushes per auto-colliding object (plus 64) have been made,
+// lower objects are no longer resolved, only met as obstacles: objects
+// wedged between others are otherwise pushed back and forth without end.
 // ---------------------------------------------------------------------------
 #pragma once
 
 #include "Collision/AABB.h"
+#include "Collision/OrderIndex.h"
 #include "Collision/PositionAccess.h"
 #include "Collision/SpatialGrid.h"
+#include "Types/IdTable.h"
 #include "Types/Vec2.h"
 
 #include <cstdint>
-#include <deque>
-#include <unordered_map>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace velmora {
@@ -40,6 +56,8 @@ public:
     CollisionManager(const CollisionManager&) = delete;
     CollisionManager& operator=(const CollisionManager&) = delete;
 
+    // Appends a box; negative half extents count by their size, so the box
+    // is the same wherever it stands.
     void addBox(uint32_t id, const AABB& box);
     // The id's position or boxes changed.
     void markMoved(uint32_t id);
@@ -70,57 +88,120 @@ public:
     // not drawn (no beginFrame) still last one frame only.
     static void nextFrame() { ++s_Frame; }
 
+    // Null when the id has no boxes / no order.
     const std::vector<AABB>* findBoxes(uint32_t id) const;
     const int32_t* findAutoOrder(uint32_t id) const;
-    bool hasAutoOrder(uint32_t id) const { return m_AutoOrders.count(id) != 0; }
+    bool hasAutoOrder(uint32_t id) const { return findAutoOrder(id) != nullptr; }
+    // This frame's hit list of the id; null when it has none.
+    const std::vector<Hit>* findHits(uint32_t id) const;
+    // Objects with boxes or an order.
+    std::size_t bodyCount() const { return m_Bodies.size(); }
+    // Auto-colliding objects with boxes that overlap another object's box.
+    std::size_t overlappingCount() const { return m_Overlapping.size(); }
 
-    std::unordered_map<uint32_t, std::vector<AABB>> m_Boxes;
-    std::unordered_map<uint32_t, int32_t> m_AutoOrders;
-    std::unordered_map<uint32_t, std::vector<Hit>> m_Hits;
     SpatialGrid m_Grid;
-    // Ids moved since the last grid update, each once, in order of first move.
+    // Ids to refile in m_Grid at the next frame, each once, in the order of
+    // their first move since the last one (see markMoved).
     std::vector<uint32_t> m_Moved;
     bool m_GridBuilt = false;
 
 private:
-    void updateGrid();
-    void record(uint32_t id);
-    // Takes the ids that are gone and were never filed off the moved list.
+    struct Body {
+        // Push-out's view: filed in m_Nearby at filedPos, in nearbyCells,
+        // overlapping `overlaps` other filed objects.
+        types::Vec2 filedPos;
+        uint32_t overlaps = 0;
+        int32_t order = 0;
+        bool autoCollides = false;
+        bool filed = false;
+        bool queued = false;              // waiting in m_Refile
+        CellRange nearbyCells;
+        std::vector<AABB> boxes;          // object-local, in the order added
+        // m_Grid: the id's first move since the last update (see stampMove),
+        // and the update it was last listed in m_Moved for.
+        uint64_t firstMove = 0;
+        uint64_t listedFor = 0;
+        std::vector<Hit> hits;            // this frame's is_colliding hits
+    };
+
+    // One object's resolution in progress: the walk over the other objects
+    // in id order, up to `cursor`.
+    struct Frame {
+        uint32_t id = 0;
+        const Body* body = nullptr;
+        types::Vec2 pos;
+        uint64_t cursor = 0;              // ids below it are done
+        CellRange cells;                  // where it looks for what may overlap it
+        std::vector<uint32_t> nearby;     // ids that may overlap it, ascending
+        std::size_t nearbyAt = 0;
+        uint64_t nearbyAfter = 0;         // the push count it was gathered at
+        uint64_t lower = 0;               // next id whose resolution can change something
+        uint64_t lowerAfter = UINT64_MAX; // the push count `lower` was found at
+        bool found = false;
+        float best = 0.0f;
+        types::Vec2 result;
+    };
+
+    Body& bodyOf(uint32_t id);
+    const std::vector<AABB>& boxesOf(uint32_t id) const; // throws when it has none
+    Body* record(uint32_t id);
+    void stampMove(uint32_t id, Body* body);
+    void listMoved(uint32_t id, Body* body);
     void dropVanishedMoves();
-    types::Vec2 resolveAt(uint32_t id, types::Vec2 delta, std::size_t depth, const std::vector<AABB>& boxes,
-                          const int32_t* order);
-    // Re-files the ids moved since push-out last looked; the mover's record
-    // is passed in.
-    void refreshNearby(uint32_t moverId, const std::vector<AABB>& moverBoxes, types::Vec2 moverPos);
-    void fileNearby(uint32_t id);
-    // Auto-colliding ids with boxes and an order below `order`, ascending.
-    const std::vector<uint32_t>& lowerOrderIds(int32_t order);
+    void clearHits();
+    void updateGrid();
+
+    // Push-out's view of positions and overlaps.
+    void startTracking();
+    void queueRefile(uint32_t id, Body& body);
+    // Files (or refiles) the id where it is now and counts its overlaps;
+    // `nearby` gets the ids filed in its cells.
+    void fileNearby(uint32_t id, Body& body, std::vector<uint32_t>& nearby);
+    void unfileNearby(uint32_t id, Body& body);
+    void takeBackOverlaps(uint32_t id, Body& body);
+    void countOverlap(uint32_t id, Body& body, int change);
+    // Refiles every queued id but `skip`.
+    void refreshNearby(uint32_t skip);
+    // Auto-colliding objects with boxes came, went or changed order.
+    void ordersChanged();
+    const OrderIndex& orderIndex();
+
+    types::Vec2 walk(uint32_t id, Body& body);
+    void enter(std::size_t depth, uint32_t id, const Body& body);
+    void examine(Frame& frame, uint32_t other) const;
+    void lookAgain(Frame& frame, uint64_t pushes);
+    void keepAhead(Frame& frame, uint64_t pushes);
+    uint64_t nextLower(const Frame& frame);
+    void push(uint32_t id, types::Vec2 by);
 
     PositionAccess m_Positions;
+    types::IdTable<Body> m_Bodies;
+    std::size_t m_AutoCount = 0;      // objects with an order, boxes or not
+
     static uint64_t s_Frame;
-    uint64_t m_HitsFrame = 0; // the frame the hit lists belong to
-    // Per id, the grid update it was last listed in m_Moved for.
-    std::unordered_map<uint32_t, uint64_t> m_MovedIn;
-    uint64_t m_GridUpdates = 0;
+    uint64_t m_HitsFrame = 0;         // the frame the hit lists belong to
+    std::vector<uint32_t> m_HitsWritten; // ids whose hit lists are not empty
+
+    // m_Grid's updates so far, and per moved id its first move since the
+    // last one (update << 32 | sequence): ids that move before they have
+    // boxes keep their place among the others. Ids without a record keep
+    // their stamp here, the others in their Body.
+    uint64_t m_GridUpdates = 1;
+    uint32_t m_MoveSequence = 0;
+    types::IdTable<uint64_t> m_FirstMoves;
+    uint64_t m_LastListed = 0;        // the latest stamp listed in m_Moved
+    bool m_MovedUnsorted = false;
 
     // Built on the first push-out, so scenes without auto-colliding objects
-    // never pay for it. Ids moved since it was last refreshed, duplicates
-    // allowed.
+    // never pay for it.
+    bool m_Tracking = false;
     SpatialGrid m_Nearby;
-    std::vector<uint32_t> m_NearbyStale;
-    bool m_NearbyBuilt = false;
-
-    // Lower-order lists by mover order, rebuilt when an auto-colliding object
-    // comes, goes or gets its first box.
-    std::unordered_map<int32_t, std::vector<uint32_t>> m_LowerOrderCache;
-    // A lower-order object whose own push-out came out zero without moving
-    // anything gives zero again until something moves: remembered per
-    // "state" so that a chain of many orders is not re-resolved over and over.
-    uint64_t m_State = 0;
-    std::unordered_map<uint32_t, uint64_t> m_SettledAt;
-    // Candidate lists, one per recursion depth, kept to avoid allocations.
-    // (A deque: growing it for a deeper call keeps the outer lists in place.)
-    std::deque<std::vector<uint32_t>> m_Scratch;
+    std::vector<uint32_t> m_Refile;
+    std::set<std::pair<int32_t, uint32_t>> m_Overlapping; // (order, id)
+    OrderIndex m_OrderIndex;
+    bool m_OrderIndexStale = true;
+    std::vector<Frame> m_Frames;      // kept between moves for their storage
+    std::vector<CellRange> m_PushedTo; // this move's pushes: where each pushed object landed
     std::vector<uint32_t> m_QueryScratch;
 };
 

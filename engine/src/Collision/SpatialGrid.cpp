@@ -31,7 +31,49 @@ CellRange SpatialGrid::cellRange(const AABB& bounds) const
 
 void SpatialGrid::insertRange(uint32_t id, const CellRange& range)
 {
-    m_ObjectCells[id] = range;
+    m_ObjectCells.set(id, range);
+    fileInto(id, range);
+}
+
+void SpatialGrid::remove(uint32_t id)
+{
+    const CellRange* found = m_ObjectCells.find(id);
+    if (!found)
+        return;
+    const CellRange range = *found;
+    m_ObjectCells.erase(id);
+    takeOutOf(id, range);
+}
+
+void SpatialGrid::refile(uint32_t id, const CellRange& range, bool keepOrder)
+{
+    const CellRange* found = m_ObjectCells.find(id);
+    if (found && *found == range && range.count() <= kMaxCellsPerId) {
+        if (keepOrder) {
+            for (int32_t y = range.y0; y <= range.y1 && !range.empty(); ++y) {
+                for (int32_t x = range.x0; x <= range.x1; ++x) {
+                    std::vector<uint32_t>& ids = m_Cells.find(CellKey{x, y})->second;
+                    ids.erase(std::remove(ids.begin(), ids.end(), id), ids.end());
+                    ids.push_back(id);
+                }
+            }
+        }
+        return;
+    }
+    remove(id);
+    insertRange(id, range);
+}
+
+void SpatialGrid::move(uint32_t id, const CellRange& from, const CellRange& to)
+{
+    if (from == to && to.count() <= kMaxCellsPerId)
+        return;
+    takeOutOf(id, from);
+    fileInto(id, to);
+}
+
+void SpatialGrid::fileInto(uint32_t id, const CellRange& range)
+{
     if (range.count() > kMaxCellsPerId) {
         m_Oversized.emplace_back(id, range);
         return;
@@ -41,12 +83,8 @@ void SpatialGrid::insertRange(uint32_t id, const CellRange& range)
             m_Cells[CellKey{x, y}].push_back(id);
 }
 
-void SpatialGrid::remove(uint32_t id)
+void SpatialGrid::takeOutOf(uint32_t id, const CellRange& range)
 {
-    const auto found = m_ObjectCells.find(id);
-    if (found == m_ObjectCells.end())
-        return;
-    const CellRange& range = found->second;
     if (range.count() > kMaxCellsPerId) {
         m_Oversized.erase(std::remove_if(m_Oversized.begin(), m_Oversized.end(),
                                          [id](const auto& entry) { return entry.first == id; }),
@@ -65,32 +103,12 @@ void SpatialGrid::remove(uint32_t id)
             }
         }
     }
-    m_ObjectCells.erase(found);
     // Sweeping costs a pass over the table, paid for by the removals that
     // emptied half of it.
     if (m_EmptiedCells > kSweepAbove && m_EmptiedCells * 2 > m_Cells.size()) {
         m_Cells.dropEmpty();
         m_EmptiedCells = 0;
     }
-}
-
-void SpatialGrid::refile(uint32_t id, const CellRange& range, bool keepOrder)
-{
-    const auto found = m_ObjectCells.find(id);
-    if (found != m_ObjectCells.end() && found->second == range && range.count() <= kMaxCellsPerId) {
-        if (keepOrder) {
-            for (int32_t y = range.y0; y <= range.y1 && !range.empty(); ++y) {
-                for (int32_t x = range.x0; x <= range.x1; ++x) {
-                    std::vector<uint32_t>& ids = m_Cells.find(CellKey{x, y})->second;
-                    ids.erase(std::remove(ids.begin(), ids.end(), id), ids.end());
-                    ids.push_back(id);
-                }
-            }
-        }
-        return;
-    }
-    remove(id);
-    insertRange(id, range);
 }
 
 void SpatialGrid::removeIds(const std::vector<uint32_t>& ids)

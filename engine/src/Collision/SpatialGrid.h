@@ -11,10 +11,10 @@
 
 #include "Collision/AABB.h"
 #include "Collision/CellTable.h"
+#include "Types/IdTable.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -80,6 +80,10 @@ public:
     // range is the one the id already covers. With `keepOrder` false the id
     // may keep its place within its cells instead of going to their ends.
     void refile(uint32_t id, const CellRange& range, bool keepOrder);
+    // For a caller that keeps each id's cells itself (the id is then not in
+    // m_ObjectCells): files it in `to`, out of `from` (empty when it was not
+    // filed). Unchanged cells are left as they are.
+    void move(uint32_t id, const CellRange& from, const CellRange& to);
     // The ids registered in the cells the bounds cover, each once, in order of
     // first appearance (rows ascending, then columns, then insertion order).
     // Appends to `out`.
@@ -93,13 +97,15 @@ public:
         query(bounds, out);
         return out;
     }
-    bool contains(uint32_t id) const { return m_ObjectCells.count(id) != 0; }
+    bool contains(uint32_t id) const { return m_ObjectCells.contains(id); }
+    // The cells the id is filed in; null when it is not filed.
+    const CellRange* cellsOf(uint32_t id) const { return m_ObjectCells.find(id); }
     void clear();
 
     float m_CellSize;
     CellTable<CellKey, CellKeyHash> m_Cells;
     // The cells each id is filed in: always a whole block, row by row.
-    std::unordered_map<uint32_t, CellRange> m_ObjectCells;
+    types::IdTable<CellRange> m_ObjectCells;
 
 private:
     // Bounds that would cover more cells than this (a box thousands of units
@@ -111,6 +117,8 @@ private:
     static constexpr std::size_t kSweepAbove = 256;
 
     void appendUnique(uint32_t id, std::vector<uint32_t>& out, std::size_t first) const;
+    void fileInto(uint32_t id, const CellRange& range);
+    void takeOutOf(uint32_t id, const CellRange& range);
 
     std::vector<std::pair<uint32_t, CellRange>> m_Oversized;
     // Cells emptied by removals since the last sweep (some may have filled
