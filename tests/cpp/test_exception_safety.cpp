@@ -186,6 +186,9 @@ TEST_F(ExceptionSafetyTest, AKillCompletesOrLeavesNoTrace)
     }
     scene->m_Camera.follow(*objects[2]);
     scene->m_Collisions.beginFrame();
+    // A push-out, so that the overlaps are being kept count of.
+    objects[4]->move(0.5f, 0.0f);
+    objects[5]->move(-0.5f, 0.0f);
     for (const std::size_t victim : {std::size_t{2}, std::size_t{3}, std::size_t{0}}) {
         SCOPED_TRACE(victim);
         failEachAllocationOf(*scene, objects, true, [&] { objects[victim]->kill(); });

@@ -177,7 +177,14 @@ void CollisionManager::setAutoOrder(uint32_t id, int32_t order)
 void CollisionManager::remove(uint32_t id)
 {
     Body* body = m_Bodies.find(id);
-    bool listed = false;
+    const bool listed = body && body->listedFor == m_GridUpdates;
+    // The grid lets go of it at the next frame, from the moved list. Room on
+    // that list is made first: a removal either completes or changes
+    // nothing (taking back its overlaps asks the grid before it changes a
+    // count).
+    const bool unlists = !listed && m_Grid.contains(id);
+    if (unlists && m_Moved.size() == m_Moved.capacity())
+        m_Moved.reserve(std::max<std::size_t>(16, m_Moved.capacity() * 2));
     if (body) {
         if (body->filed)
             unfileNearby(id, *body);
@@ -186,12 +193,10 @@ void CollisionManager::remove(uint32_t id)
             if (!body->boxes.empty())
                 ordersChanged();
         }
-        listed = body->listedFor == m_GridUpdates;
         m_Bodies.erase(id);
     }
     m_FirstMoves.erase(id);
-    // The grid lets go of it at the next frame.
-    if (!listed && m_Grid.contains(id))
+    if (unlists)
         listMoved(id, nullptr);
 }
 
