@@ -429,3 +429,37 @@ def test_wrong_types_for_application(vm):
                 application.init(*bad)
     finally:
         application.quit()
+
+
+def test_every_record_that_is_gone_is_named_in_its_index_error(vm):
+    """Each keyed lookup a script can reach that finds no record raises
+    IndexError naming the component, the object and what is missing."""
+    application = vm.Application("records", "@embed/Font/Default")
+    assert application.init(64, 64) == 0
+    scene = application.make_new_scene()                      # scene 0
+    never_boxed = scene.spawn_object(0, 0, 2, 2, BASIC, False, 0)   # id 1
+    killed = scene.spawn_object(0, 0, 2, 2, BASIC, False, 0)        # id 2
+    killed.add_collision_box(0, 0, 2, 2)
+    killed.kill()
+    label = scene.spawn_text_object(0, 0, "label", 10)              # text id 1
+    later = application.make_new_scene()                      # scene 1
+    later_label = later.spawn_text_object(0, 0, "later", 10)        # text id 16777217
+    application.quit()  # the scenes live on in this script, emptied
+
+    box = "[Collision Manager] Object %d has no collision box"
+    text = "[Scene] Text object %d has no text record (its scene was cleared)"
+    cases = [
+        (never_boxed.is_colliding, box % 1),
+        (killed.is_colliding, box % 2),
+        (lambda: label.text, text % 1),
+        (lambda: label.scale, text % 1),
+        (lambda: label.color, text % 1),
+        (lambda: label.set_text("x"), text % 1),
+        (lambda: label.set_scale(2), text % 1),
+        (lambda: label.set_color(1, 1, 1, 1), text % 1),
+        (lambda: later_label.text, text % 16777217),
+    ]
+    for call, message in cases:
+        with pytest.raises(IndexError) as error:
+            call()
+        assert str(error.value) == message
