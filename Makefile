@@ -36,7 +36,7 @@ CCACHE := $(shell command -v ccache 2>/dev/null)
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_DIR ?= $(CURDIR)/$(BUILD_DIR)/ccache
 
-.PHONY: all deps deps-demo build build-asan build-fuzz test test-asan test-fuzz test-delivery fuzz demo wheels bench soak stubs clean check-pythons
+.PHONY: all deps deps-demo build build-asan build-fuzz test run-plain-tests test-asan test-fuzz test-delivery run-delivery-tests fuzz demo wheels bench soak stubs clean check-pythons
 
 all: build
 
@@ -71,12 +71,19 @@ build-fuzz: deps
 	CC=$(CLANG_C) CXX=$(CLANG_CXX) cmake -S . -B $(FUZZ_BUILD_DIR) -DVELMORA_FUZZ=ON
 	cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS)
 
+# The wheels build while the plain suites run: those spend much of their time
+# waiting on their X servers, not on the CPU.
 test: build
-	cd $(BUILD_DIR) && ctest --output-on-failure
-	$(MAKE) --no-print-directory test-asan test-fuzz test-delivery
+	$(MAKE) --no-print-directory -j 2 --output-sync=target run-plain-tests wheels
+	$(MAKE) --no-print-directory test-asan test-fuzz run-delivery-tests
+
+# The suites side by side, each Python suite with its own Xvfb (the run-*
+# targets build nothing themselves).
+run-plain-tests:
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 test-asan: build-asan
-	cd $(ASAN_BUILD_DIR) && ctest --output-on-failure
+	cd $(ASAN_BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 # Each fuzz target once over its seeds and regression cases (skipped, with a
 # note, where there is no clang).
@@ -114,6 +121,9 @@ wheels: deps
 # Each way a user gets the engine, done as a user does it (tests/delivery):
 # every wheel and `pip install .` into a fresh venv, and `make demo` headless.
 test-delivery: wheels
+	$(MAKE) --no-print-directory run-delivery-tests
+
+run-delivery-tests:
 	VELMORA_WHEEL_DIR="$(abspath $(WHEEL_DIR))" VELMORA_DEMO_BUILD_DIR="$(abspath $(DEMO_BUILD_DIR))" \
 	  VELMORA_PYTHONS="$(PY) $(filter-out $(PY),$(PY313) $(PY311))" \
 	  $(PY) scripts/xvfb-run.py $(PY) -m pytest -q -p no:cacheprovider tests/delivery
