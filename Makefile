@@ -36,7 +36,7 @@ CCACHE := $(shell command -v ccache 2>/dev/null)
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_DIR ?= $(CURDIR)/$(BUILD_DIR)/ccache
 
-.PHONY: all deps deps-demo build build-asan build-fuzz test run-plain-tests test-asan test-fuzz test-delivery run-delivery-tests fuzz demo wheels bench soak stubs clean check-pythons
+.PHONY: all deps deps-demo build build-asan build-fuzz test run-plain-tests test-asan run-asan-tests test-fuzz test-delivery run-delivery-tests fuzz demo wheels bench soak stubs clean check-pythons
 
 all: build
 
@@ -71,19 +71,25 @@ build-fuzz: deps
 	CC=$(CLANG_C) CXX=$(CLANG_CXX) cmake -S . -B $(FUZZ_BUILD_DIR) -DVELMORA_FUZZ=ON
 	cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS)
 
-# The wheels build while the plain suites run: those spend much of their time
-# waiting on their X servers, not on the CPU.
+# The suites spend much of their time waiting on their X servers, not on the
+# CPU: the wheels build while the plain suites run, and the sanitized suites,
+# the fuzz targets and the delivery tests (which build `pip install .`) run
+# side by side.
 test: build
 	$(MAKE) --no-print-directory -j 2 --output-sync=target run-plain-tests wheels
-	$(MAKE) --no-print-directory test-asan test-fuzz run-delivery-tests
+	$(MAKE) --no-print-directory build-asan
+	$(MAKE) --no-print-directory -j 2 --output-sync=target run-asan-tests test-fuzz run-delivery-tests
 
 # The suites side by side, each Python suite with its own Xvfb (the run-*
 # targets build nothing themselves).
 run-plain-tests:
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
-test-asan: build-asan
+run-asan-tests:
 	cd $(ASAN_BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+test-asan: build-asan
+	$(MAKE) --no-print-directory run-asan-tests
 
 # Each fuzz target once over its seeds and regression cases (skipped, with a
 # note, where there is no clang).
