@@ -1,11 +1,13 @@
 # Velmora: the commands a developer and CI run.
-#   make demo    install what is missing, build, run the demo game
+#   make demo    install what the demo needs, build its one module, run the demo game
 #   make test    install, build, run every C++ and Python test (both interpreters),
 #                then again built with AddressSanitizer and UBSan ($(BUILD_DIR)-asan),
-#                and each fuzz target once over its corpus (with clang)
+#                each fuzz target once over its corpus (with clang), and the
+#                delivery tests: the wheels, `pip install .` and `make demo`
+#   make wheels  a wheel per interpreter in dist/, installable without a compiler
 #   make fuzz    build the fuzz targets with clang and run each for FUZZ_SECONDS, then
 #                compare push-out with the plain procedures on PUSHOUT_ROUNDS random scenes
-#   make deps    install the Debian and Python dependencies
+#   make deps    install the Debian and Python dependencies of everything
 #   make build   configure and build both modules and the C++ tests
 #   make bench   build and run the benchmarks
 #   make soak    build and run the long-run memory soak (a few minutes)
@@ -14,6 +16,10 @@
 BUILD_DIR ?= build
 ASAN_BUILD_DIR ?= $(BUILD_DIR)-asan
 FUZZ_BUILD_DIR ?= $(BUILD_DIR)-fuzz
+# Beside the wheels' build folders ($(BUILD_DIR)/<wheel tag>, see pyproject.toml):
+# at the same depth, ccache finds the objects they compiled.
+DEMO_BUILD_DIR ?= $(BUILD_DIR)/demo
+WHEEL_DIR ?= dist
 FUZZ_SECONDS ?= 60
 # make test runs 40 rounds of the push-out comparison; make fuzz this many.
 PUSHOUT_ROUNDS ?= 4000
@@ -26,7 +32,14 @@ PY311 := $(shell scripts/find-python.sh 3.11)
 # The interpreter that runs the demo and benchmarks: 3.13 where there is one.
 PY := $(or $(PY313),$(PY311))
 
-.PHONY: all deps build build-asan build-fuzz test test-asan test-fuzz fuzz demo bench soak stubs clean check-pythons
+# The Release builds (the wheels, the demo) compile the same engine objects
+# for every interpreter; ccache, where installed, compiles them once. Paths
+# under the source tree are hashed relative to it.
+CCACHE := $(shell command -v ccache 2>/dev/null)
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_DIR ?= $(CURDIR)/$(BUILD_DIR)/ccache
+
+.PHONY: all deps deps-demo build build-asan build-fuzz test run-plain-tests test-asan run-asan-tests test-fuzz test-delivery run-delivery-tests fuzz demo wheels bench soak stubs clean check-pythons
 
 all: build
 
@@ -36,7 +49,11 @@ check-pythons:
 	@[ -n "$(PY)" ] || { echo "error: neither Python 3.13 nor Python 3.11 was found"; exit 1; }
 
 deps: check-pythons
-	scripts/install-deps.sh $(PY313) $(PY311)
+	scripts/install-deps.sh all $(PY313) $(PY311)
+
+# Only what building one module and running the demo needs.
+deps-demo: check-pythons
+	scripts/install-deps.sh demo $(PY)
 
 build: deps
 	cmake -S . -B $(BUILD_DIR) -DVELMORA_PYTHON313="$(PY313)" -DVELMORA_PYTHON311="$(PY311)"
@@ -57,12 +74,25 @@ build-fuzz: deps
 	CC=$(CLANG_C) CXX=$(CLANG_CXX) cmake -S . -B $(FUZZ_BUILD_DIR) -DVELMORA_FUZZ=ON
 	cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS)
 
+# The suites spend much of their time waiting on their X servers, not on the
+# CPU: the wheels build while the plain suites run, and the sanitized suites,
+# the fuzz targets and the delivery tests (which build `pip install .`) run
+# side by side.
 test: build
-	cd $(BUILD_DIR) && ctest --output-on-failure
-	$(MAKE) --no-print-directory test-asan test-fuzz
+	$(MAKE) --no-print-directory -j 2 --output-sync=target run-plain-tests wheels
+	$(MAKE) --no-print-directory build-asan
+	$(MAKE) --no-print-directory -j 2 --output-sync=target run-asan-tests test-fuzz run-delivery-tests
+
+# The suites side by side, each Python suite with its own Xvfb (the run-*
+# targets build nothing themselves).
+run-plain-tests:
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+run-asan-tests:
+	cd $(ASAN_BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 test-asan: build-asan
-	cd $(ASAN_BUILD_DIR) && ctest --output-on-failure
+	$(MAKE) --no-print-directory run-asan-tests
 
 # Each fuzz target once over its seeds and regression cases (skipped, with a
 # note, where there is no clang).
@@ -85,8 +115,30 @@ fuzz: build-fuzz build
 	VELMORA_PUSHOUT_ROUNDS=$(PUSHOUT_ROUNDS) $(PY) scripts/xvfb-run.py $(BUILD_DIR)/tests/velmora_cpp_tests \
 	  --gtest_filter='CollisionTest.PushOut*'
 
-demo: build
-	PYTHONPATH=$(BUILD_DIR)/python $(PY) scripts/run-demo.py $(PY) examples/demo.py
+# The demo's interpreter gets its module, optimised and without debug info;
+# no other module, no tests, no benchmarks.
+demo: deps-demo
+	cmake -S . -B $(DEMO_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DVELMORA_BUILD_TESTS=OFF -DVELMORA_BUILD_BENCH=OFF \
+	  -DVELMORA_PYTHON313="$(PY313)" -DVELMORA_PYTHON311="$(if $(PY313),,$(PY311))" \
+	  $(if $(CCACHE),-DCMAKE_C_COMPILER_LAUNCHER=$(CCACHE) -DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE))
+	cmake --build $(DEMO_BUILD_DIR) -j $(JOBS)
+	PYTHONPATH=$(DEMO_BUILD_DIR)/python $(PY) scripts/run-demo.py $(PY) examples/demo.py
+
+# One wheel per interpreter in $(WHEEL_DIR), built like `pip install .` and
+# repaired by auditwheel (scripts/make-wheels.py says how).
+wheels: deps
+	$(PY) scripts/make-wheels.py $(WHEEL_DIR) $(PY313) $(PY311)
+
+# Each way a user gets the engine, done as a user does it (tests/delivery):
+# every wheel and `pip install .` into a fresh venv, and `make demo` headless.
+test-delivery: wheels
+	$(MAKE) --no-print-directory run-delivery-tests
+
+run-delivery-tests:
+	VELMORA_WHEEL_DIR="$(abspath $(WHEEL_DIR))" VELMORA_DEMO_BUILD_DIR="$(abspath $(DEMO_BUILD_DIR))" \
+	  VELMORA_PYTHONS="$(PY) $(filter-out $(PY),$(PY313) $(PY311))" \
+	  $(PY) scripts/xvfb-run.py $(PY) -m pytest -q -p no:cacheprovider tests/delivery
 
 bench: build
 	$(PY) scripts/xvfb-run.py $(BUILD_DIR)/bench/velmora_bench_renderer
@@ -102,4 +154,4 @@ soak: build
 	PYTHONPATH=$(BUILD_DIR)/python $(PY) scripts/xvfb-run.py $(PY) scripts/soak.py $(SOAK_ARGS)
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR) $(FUZZ_BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR) $(FUZZ_BUILD_DIR) $(WHEEL_DIR)

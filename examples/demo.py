@@ -15,14 +15,14 @@ a few moments and prints their paths. The last line printed is a summary.
 """
 import argparse
 import collections
-import importlib
 import math
 import os
 import shutil
 import subprocess
 import sys
 
-velmora = importlib.import_module("velmora_py%d%d" % sys.version_info[:2])
+import velmora
+
 Key = velmora.Key
 
 HERE = os.path.dirname(os.path.abspath(__file__))

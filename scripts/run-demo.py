@@ -14,6 +14,14 @@ HEADLESS_FRAMES = 800
 
 def main(argv):
     python, demo = argv[1], argv[2]
+    # Which module `import velmora` gives this interpreter, said up front: a
+    # wrong PYTHONPATH or a missing build shows here rather than mid-game.
+    picked = subprocess.run([python, "-c", "import sys, velmora; print(velmora.Application.__module__,"
+                             " '(Python %s)' % sys.version.split()[0])"], capture_output=True, text=True)
+    if picked.returncode != 0:
+        sys.stderr.write(picked.stderr)
+        return 1
+    print("velmora:", picked.stdout.strip(), flush=True)
     if os.environ.get("DISPLAY") or os.environ.get("WAYLAND_DISPLAY"):
         return subprocess.call([python, demo])
     shots = os.path.abspath(os.path.join(HERE, "..", "build", "screenshots"))
