@@ -33,6 +33,13 @@ AABB box(float x, float y, float w, float h)
     return AABB{{x, y}, w, h};
 }
 
+// A grid cell's ids, in order.
+std::vector<uint32_t> idsIn(const SpatialGrid& grid, CellKey key)
+{
+    const IdList& ids = grid.m_Cells.at(key);
+    return {ids.begin(), ids.end()};
+}
+
 // --- the two tests ----------------------------------------------------------
 
 struct GeometryCase {
@@ -86,11 +93,11 @@ TEST(SpatialGridTest, InsertFilesRowsThenColumnsWithFloorDivision)
     EXPECT_TRUE(*grid.cellsOf(7) == (CellRange{-1, 1, 0, 1}));
     EXPECT_EQ(grid.m_Cells.size(), 6u);
     for (const CellKey key : {CellKey{-1, 0}, {0, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}})
-        EXPECT_EQ(grid.m_Cells.at(key), std::vector<uint32_t>{7}) << key.x << ", " << key.y;
+        EXPECT_EQ(idsIn(grid, key), std::vector<uint32_t>{7}) << key.x << ", " << key.y;
     // Within a cell, ids come in insertion order.
     grid.insert(9, box(-6, 1, 1, 1));
     grid.insert(8, box(6, 12, 7, 1));
-    EXPECT_EQ(grid.m_Cells.at(CellKey{-1, 0}), (std::vector<uint32_t>{7, 9, 8}));
+    EXPECT_EQ(idsIn(grid, CellKey{-1, 0}), (std::vector<uint32_t>{7, 9, 8}));
     EXPECT_EQ(grid.query(box(6, 12, 7, 1)), (std::vector<uint32_t>{7, 9, 8}));
 }
 

@@ -2,14 +2,17 @@
 // Velmora :: Collision :: CellTable
 //
 // The grid's map from cells to id lists: open addressing with linear
-// probing, the list kept inside the slot. A lookup costs one probe into one
-// flat array plus the list itself, where a node-based map chases a bucket
-// and a node first; with a level of many thousands of cells, and the frame's
-// drawing between two looks, those are cache misses each. Cells are not
+// probing, the list kept inside the slot (and a short list's ids too, see
+// IdList). A lookup costs one probe into one flat array, where a node-based
+// map chases a bucket and a node first, and a list of its own the heap
+// block; with a level of many thousands of cells, and the frame's drawing
+// between two looks, those are cache misses each. Cells are not
 // erased one by one (an emptied cell stays, ready for the next visitor);
 // dropEmpty() sweeps out all emptied cells at once.
 // ---------------------------------------------------------------------------
 #pragma once
+
+#include "Collision/IdList.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -27,7 +30,7 @@ public:
     // the lowest int32 is free: cell coordinates never get there.
     struct Slot {
         Key first{std::numeric_limits<int32_t>::min(), 0};
-        std::vector<uint32_t> second;
+        IdList second;
     };
 
     template <typename SlotType>
@@ -76,7 +79,7 @@ public:
         return slot && !isFree(*slot) ? const_iterator(slot, m_Slots.data() + m_Slots.size()) : end();
     }
     std::size_t count(const Key& key) const { return find(key) != end() ? 1 : 0; }
-    const std::vector<uint32_t>& at(const Key& key) const
+    const IdList& at(const Key& key) const
     {
         const auto found = find(key);
         if (found == end())
@@ -84,7 +87,7 @@ public:
         return found->second;
     }
 
-    std::vector<uint32_t>& operator[](const Key& key)
+    IdList& operator[](const Key& key)
     {
         if ((m_Size + 1) * 2 > m_Slots.size())
             grow();

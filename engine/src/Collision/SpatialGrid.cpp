@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <unordered_set>
 
 namespace velmora::collision {
@@ -52,8 +53,8 @@ void SpatialGrid::refile(uint32_t id, const CellRange& range, bool keepOrder)
         if (keepOrder) {
             for (int32_t y = range.y0; y <= range.y1 && !range.empty(); ++y) {
                 for (int32_t x = range.x0; x <= range.x1; ++x) {
-                    std::vector<uint32_t>& ids = m_Cells.find(CellKey{x, y})->second;
-                    ids.erase(std::remove(ids.begin(), ids.end(), id), ids.end());
+                    IdList& ids = m_Cells.find(CellKey{x, y})->second;
+                    ids.remove(id);
                     ids.push_back(id);
                 }
             }
@@ -93,13 +94,8 @@ void SpatialGrid::takeOutOf(uint32_t id, const CellRange& range)
         for (int32_t y = range.y0; y <= range.y1 && !range.empty(); ++y) {
             for (int32_t x = range.x0; x <= range.x1; ++x) {
                 const auto cell = m_Cells.find(CellKey{x, y});
-                if (cell != m_Cells.end()) {
-                    std::vector<uint32_t>& ids = cell->second;
-                    const auto kept = std::remove(ids.begin(), ids.end(), id);
-                    if (kept != ids.end() && kept == ids.begin())
-                        ++m_EmptiedCells;
-                    ids.erase(kept, ids.end());
-                }
+                if (cell != m_Cells.end() && cell->second.remove(id) != 0 && cell->second.empty())
+                    ++m_EmptiedCells;
             }
         }
     }
@@ -133,7 +129,7 @@ void SpatialGrid::queryRange(const CellRange& range, std::vector<uint32_t>& out)
     // hash set; past that, a set keeps large queries linear.
     std::unordered_set<uint32_t> seen;
     constexpr std::size_t kLinearLimit = 32;
-    const auto visit = [&](const std::vector<uint32_t>& ids) {
+    const auto visit = [&](const auto& ids) {
         for (uint32_t id : ids) {
             if (out.size() - first < kLinearLimit && seen.empty()) {
                 appendUnique(id, out, first);
@@ -168,7 +164,7 @@ void SpatialGrid::queryRange(const CellRange& range, std::vector<uint32_t>& out)
     }
     for (const auto& [id, covered] : m_Oversized)
         if (covered.intersects(range))
-            visit(std::vector<uint32_t>{id});
+            visit(std::initializer_list<uint32_t>{id});
 }
 
 void SpatialGrid::clear()
