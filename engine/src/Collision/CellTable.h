@@ -2,17 +2,18 @@
 // Velmora :: Collision :: CellTable
 //
 // The grid's map from cells to id lists: open addressing with linear
-// probing, the list kept inside the slot (and a short list's ids too, see
-// IdList). A lookup costs one probe into one flat array, where a node-based
-// map chases a bucket and a node first, and a list of its own the heap
-// block; with a level of many thousands of cells, and the frame's drawing
-// between two looks, those are cache misses each. Cells are not
-// erased one by one (an emptied cell stays, ready for the next visitor);
-// dropEmpty() sweeps out all emptied cells at once.
+// probing, the list kept inside the slot, and a short list's ids too. A
+// lookup costs one probe into one flat array, where a node-based map chases
+// a bucket and a node first, and a list of its own the heap block; with a
+// level of many thousands of cells, and the frame's drawing between two
+// looks, those are cache misses each. A slot is 32 bytes and aligned to
+// that, so it never straddles two cache lines. Cells are not erased one by
+// one (an emptied cell stays, ready for the next visitor); dropEmpty()
+// sweeps out all emptied cells at once.
 // ---------------------------------------------------------------------------
 #pragma once
 
-#include "Collision/IdList.h"
+#include "Types/InlineList.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -23,12 +24,15 @@
 
 namespace velmora::collision {
 
+// A cell's ids in the order they were filed; most cells hold one or two.
+using IdList = types::InlineList<uint32_t, 4>;
+
 template <typename Key, typename Hash>
 class CellTable {
 public:
     // `first` and `second`, like a map's entries. A slot whose key has x at
     // the lowest int32 is free: cell coordinates never get there.
-    struct Slot {
+    struct alignas(32) Slot {
         Key first{std::numeric_limits<int32_t>::min(), 0};
         IdList second;
     };

@@ -37,6 +37,7 @@
 #include "Collision/PositionAccess.h"
 #include "Collision/SpatialGrid.h"
 #include "Types/IdTable.h"
+#include "Types/InlineList.h"
 #include "Types/Vec2.h"
 
 #include <cstdint>
@@ -47,6 +48,9 @@
 namespace velmora {
 
 namespace collision {
+
+// An object's boxes; nearly every object has one, kept in its record.
+using BoxList = types::InlineList<AABB, 1>;
 
 class CollisionManager {
 public:
@@ -89,7 +93,7 @@ public:
     static void nextFrame() { ++s_Frame; }
 
     // Null when the id has no boxes / no order.
-    const std::vector<AABB>* findBoxes(uint32_t id) const;
+    const BoxList* findBoxes(uint32_t id) const;
     const int32_t* findAutoOrder(uint32_t id) const;
     bool hasAutoOrder(uint32_t id) const { return findAutoOrder(id) != nullptr; }
     // This frame's hit list of the id; null when it has none.
@@ -106,17 +110,20 @@ public:
     bool m_GridBuilt = false;
 
 private:
-    struct Body {
+    // What a mover reads of the objects near it (boxes, where push-out
+    // filed them) comes first and fills one cache line; the record is
+    // aligned to it. The rest is read only for the mover itself.
+    struct alignas(64) Body {
+        BoxList boxes;                    // object-local, in the order added
         // Push-out's view: filed in m_Nearby at filedPos, in nearbyCells,
         // overlapping `overlaps` other filed objects.
         types::Vec2 filedPos;
+        CellRange nearbyCells;
         uint32_t overlaps = 0;
         int32_t order = 0;
         bool autoCollides = false;
         bool filed = false;
         bool queued = false;              // waiting in m_Refile
-        CellRange nearbyCells;
-        std::vector<AABB> boxes;          // object-local, in the order added
         // m_Grid: the id's first move since the last update (see stampMove),
         // and the update it was last listed in m_Moved for.
         uint64_t firstMove = 0;
@@ -143,7 +150,7 @@ private:
     };
 
     Body& bodyOf(uint32_t id);
-    const std::vector<AABB>& boxesOf(uint32_t id) const; // throws when it has none
+    const BoxList& boxesOf(uint32_t id) const; // throws when it has none
     Body* record(uint32_t id);
     void stampMove(uint32_t id, Body* body);
     void listMoved(uint32_t id, Body* body);

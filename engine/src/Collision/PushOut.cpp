@@ -37,7 +37,7 @@ bool isZero(Vec2 v)
 // The cells of an object's boxes for push-out, padded by far more than float
 // rounding can move an edge: any pair the exact overlap test could find
 // shares a cell. NaN boxes push nothing and are left out.
-CellRange paddedRange(const SpatialGrid& grid, Vec2 pos, const std::vector<AABB>& boxes)
+CellRange paddedRange(const SpatialGrid& grid, Vec2 pos, const BoxList& boxes)
 {
     CellRange range;
     const double cell = grid.m_CellSize;
@@ -68,7 +68,7 @@ CellRange paddedRange(const SpatialGrid& grid, Vec2 pos, const std::vector<AABB>
 
 // Whether any box of one object overlaps any box of the other (touching
 // edges do not count, as in penetration).
-bool overlap(const std::vector<AABB>& a, Vec2 posA, const std::vector<AABB>& b, Vec2 posB)
+bool overlap(const BoxList& a, Vec2 posA, const BoxList& b, Vec2 posB)
 {
     for (const AABB& boxA : a)
         for (const AABB& boxB : b)

@@ -1,16 +1,23 @@
-// The grid cell's id list against a plain std::vector: random appends and
-// removals across the inline/heap boundary, copies and moves of lists of
-// every length, and a heap block given back when the list empties.
-#include "Collision/IdList.h"
+// The inline list against a plain std::vector: random appends and removals
+// across the inline/heap boundary, copies and moves of lists of every
+// length, and a heap block given back when the list empties; as the grid's
+// id lists and as an object's boxes.
+#include "Collision/AABB.h"
+#include "Collision/CellTable.h"
+#include "Collision/SpatialGrid.h"
+#include "Types/InlineList.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <utility>
 #include <vector>
 
+using velmora::collision::AABB;
 using velmora::collision::IdList;
+using BoxList = velmora::types::InlineList<AABB, 1>;
 
 namespace {
 
@@ -123,6 +130,37 @@ TEST(IdList, CopiesAndMovesKeepEveryIdInOrder)
 
 TEST(IdList, FitsInAGridSlotBesideItsCell)
 {
-    // Two slots (a cell's coordinates and its list) per cache line.
-    EXPECT_LE(sizeof(IdList) + 2 * sizeof(int32_t), 32u);
+    // Two slots (a cell's coordinates and its list) per cache line, never
+    // across two.
+    using Slot = velmora::collision::CellTable<velmora::collision::CellKey, velmora::collision::CellKeyHash>::Slot;
+    EXPECT_EQ(sizeof(Slot), 32u);
+    EXPECT_EQ(alignof(Slot), 32u);
+}
+
+TEST(BoxList, KeepsTheFirstBoxInlineAndTheOthersInOrder)
+{
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> coordinate(-50.0f, 50.0f);
+    for (int round = 0; round < 200; ++round) {
+        BoxList boxes;
+        std::vector<AABB> expected;
+        const int count = static_cast<int>(random() % 9);
+        for (int i = 0; i < count; ++i) {
+            const AABB box{{coordinate(random), coordinate(random)}, coordinate(random), coordinate(random)};
+            boxes.push_back(box);
+            expected.push_back(box);
+            ASSERT_EQ(boxes.onHeap(), expected.size() > BoxList::kInline);
+        }
+        const BoxList copy = boxes;
+        for (const BoxList* list : {static_cast<const BoxList*>(&boxes), &copy}) {
+            ASSERT_EQ(list->size(), expected.size());
+            ASSERT_EQ(static_cast<std::size_t>(list->end() - list->begin()), expected.size());
+            for (std::size_t i = 0; i < expected.size(); ++i)
+                EXPECT_EQ(std::memcmp(&(*list)[i], &expected[i], sizeof(AABB)), 0) << i;
+        }
+        boxes.clear();
+        EXPECT_TRUE(boxes.empty());
+        EXPECT_FALSE(boxes.onHeap());
+        EXPECT_EQ(copy.size(), expected.size());
+    }
 }
