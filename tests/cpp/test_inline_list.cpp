@@ -130,11 +130,14 @@ TEST(IdList, CopiesAndMovesKeepEveryIdInOrder)
 
 TEST(IdList, FitsInAGridSlotBesideItsCell)
 {
-    // Two slots (a cell's coordinates and its list) per cache line, never
-    // across two.
-    using Slot = velmora::collision::CellTable<velmora::collision::CellKey, velmora::collision::CellKeyHash>::Slot;
-    EXPECT_EQ(sizeof(Slot), 32u);
-    EXPECT_EQ(alignof(Slot), 32u);
+    // A cell's coordinates and both its lists in one cache line, aligned to it.
+    using namespace velmora::collision;
+    using Slot = CellTable<CellKey, CellLists, CellKeyHash>::Slot;
+    EXPECT_EQ(sizeof(Slot), 64u);
+    EXPECT_EQ(alignof(Slot), 64u);
+    // With one list, two slots to a line.
+    EXPECT_EQ(sizeof(CellTable<CellKey, IdList, CellKeyHash>::Slot), 32u);
+    EXPECT_EQ(alignof(CellTable<CellKey, IdList, CellKeyHash>::Slot), 32u);
 }
 
 TEST(BoxList, KeepsTheFirstBoxInlineAndTheOthersInOrder)

@@ -1,19 +1,17 @@
 // ---------------------------------------------------------------------------
 // Velmora :: Collision :: CellTable
 //
-// The grid's map from cells to id lists: open addressing with linear
-// probing, the list kept inside the slot, and a short list's ids too. A
+// The grid's map from cells to their id lists: open addressing with linear
+// probing, the lists kept inside the slot, and a short list's ids too. A
 // lookup costs one probe into one flat array, where a node-based map chases
 // a bucket and a node first, and a list of its own the heap block; with a
 // level of many thousands of cells, and the frame's drawing between two
-// looks, those are cache misses each. A slot is 32 bytes and aligned to
-// that, so it never straddles two cache lines. Cells are not erased one by
-// one (an emptied cell stays, ready for the next visitor); dropEmpty()
-// sweeps out all emptied cells at once.
+// looks, those are cache misses each. A slot is aligned to its size (32 or
+// 64 bytes), so it never straddles two cache lines. Cells are not erased
+// one by one (an emptied cell stays, ready for the next visitor);
+// dropEmpty() sweeps out all cells whose value is empty() at once.
 // ---------------------------------------------------------------------------
 #pragma once
-
-#include "Types/InlineList.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -24,18 +22,16 @@
 
 namespace velmora::collision {
 
-// A cell's ids in the order they were filed; most cells hold one or two.
-using IdList = types::InlineList<uint32_t, 4>;
-
-template <typename Key, typename Hash>
+template <typename Key, typename Value, typename Hash>
 class CellTable {
 public:
     // `first` and `second`, like a map's entries. A slot whose key has x at
     // the lowest int32 is free: cell coordinates never get there.
-    struct alignas(32) Slot {
+    struct alignas(sizeof(Key) + sizeof(Value) <= 32 ? 32 : 64) Slot {
         Key first{std::numeric_limits<int32_t>::min(), 0};
-        IdList second;
+        Value second;
     };
+    static_assert(sizeof(Slot) <= 64, "a slot fits in one cache line");
 
     template <typename SlotType>
     class Iterator {
@@ -83,7 +79,7 @@ public:
         return slot && !isFree(*slot) ? const_iterator(slot, m_Slots.data() + m_Slots.size()) : end();
     }
     std::size_t count(const Key& key) const { return find(key) != end() ? 1 : 0; }
-    const IdList& at(const Key& key) const
+    const Value& at(const Key& key) const
     {
         const auto found = find(key);
         if (found == end())
@@ -91,7 +87,7 @@ public:
         return found->second;
     }
 
-    IdList& operator[](const Key& key)
+    Value& operator[](const Key& key)
     {
         if ((m_Size + 1) * 2 > m_Slots.size())
             grow();
@@ -109,8 +105,8 @@ public:
         m_Size = 0;
     }
 
-    // Forgets every cell whose list is empty and shrinks the slots to what
-    // is left; the other cells keep their lists as they are.
+    // Forgets every cell whose value is empty and shrinks the slots to what
+    // is left; the other cells keep their values as they are.
     void dropEmpty()
     {
         std::vector<Slot> old = std::move(m_Slots);

@@ -291,7 +291,7 @@ void CollisionManager::updateGrid()
         // First build: everything with boxes, in id (spawn) order. The ids
         // moved so far stay listed and are refiled, unchanged, at the next
         // update.
-        m_Grid.clear();
+        m_Grid.clearFiled();
         m_Bodies.forEach([&](uint32_t id, const Body& body) {
             if (!body.boxes.empty())
                 m_Grid.insert(id, boundsOf(body.boxes, m_Positions.position(id)));
@@ -339,7 +339,6 @@ void CollisionManager::clear()
     m_LastListed = 0;
     m_MovedUnsorted = false;
     m_Tracking = false;
-    m_Nearby.clear();
     m_Refile.clear();
     m_Overlapping.clear();
     m_OrderIndex.clear();

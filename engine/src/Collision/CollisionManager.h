@@ -8,13 +8,14 @@
 // Everything the manager knows about an object sits in one Body record,
 // reached through an IdTable (no hashing).
 //
-// Two grids:
-//  - m_Grid answers is_colliding. It is brought up to date once per frame
-//    (beginFrame) from the ids moved since, so within a frame its cells show
-//    where things were when the frame started.
-//  - m_Nearby serves push-out. It follows the current positions (ids are
-//    refiled lazily, just before the next push-out looks), and with it the
-//    manager counts, for every object with boxes, how many others it
+// Two views in one grid (m_Grid), each cell holding a list for each, so
+// that a mover finds both of its cells in one cache line:
+//  - the filed ids answer is_colliding. They are brought up to date once per
+//    frame (beginFrame) from the ids moved since, so within a frame they
+//    show where things were when the frame started.
+//  - the placed ids serve push-out. They follow the current positions (ids
+//    are refiled lazily, just before the next push-out looks), and with them
+//    the manager counts, for every object with boxes, how many others it
 //    overlaps. The auto-colliding objects that overlap something make up
 //    m_Overlapping.
 //
@@ -115,8 +116,8 @@ private:
     // aligned to it. The rest is read only for the mover itself.
     struct alignas(64) Body {
         BoxList boxes;                    // object-local, in the order added
-        // Push-out's view: filed in m_Nearby at filedPos, in nearbyCells,
-        // overlapping `overlaps` other filed objects.
+        // Push-out's view: placed in m_Grid at filedPos, in nearbyCells,
+        // overlapping `overlaps` other placed objects.
         types::Vec2 filedPos;
         CellRange nearbyCells;
         uint32_t overlaps = 0;
@@ -199,10 +200,9 @@ private:
     uint64_t m_LastListed = 0;        // the latest stamp listed in m_Moved
     bool m_MovedUnsorted = false;
 
-    // Built on the first push-out, so scenes without auto-colliding objects
-    // never pay for it.
+    // Built on the first push-out (the placed ids in m_Grid), so scenes
+    // without auto-colliding objects never pay for it.
     bool m_Tracking = false;
-    SpatialGrid m_Nearby;
     std::vector<uint32_t> m_Refile;
     std::set<std::pair<int32_t, uint32_t>> m_Overlapping; // (order, id)
     OrderIndex m_OrderIndex;

@@ -144,7 +144,7 @@ void CollisionManager::takeBackOverlaps(uint32_t id, Body& body)
     if (body.overlaps == 0)
         return;
     m_QueryScratch.clear();
-    m_Nearby.queryRange(body.nearbyCells, m_QueryScratch);
+    m_Grid.queryPlaced(body.nearbyCells, m_QueryScratch);
     for (uint32_t other : m_QueryScratch) {
         Body* otherBody = other == id ? nullptr : m_Bodies.find(other);
         if (otherBody && otherBody->filed && overlap(body.boxes, body.filedPos, otherBody->boxes, otherBody->filedPos))
@@ -160,12 +160,12 @@ void CollisionManager::fileNearby(uint32_t id, Body& body, std::vector<uint32_t>
     // Counted against the others as they are filed now. A small step keeps
     // the same cells, and then the grid is left as it is.
     body.filedPos = m_Positions.position(id);
-    const CellRange range = paddedRange(m_Nearby, body.filedPos, body.boxes);
-    m_Nearby.move(id, body.filed ? body.nearbyCells : CellRange{}, range);
+    const CellRange range = paddedRange(m_Grid, body.filedPos, body.boxes);
+    m_Grid.place(id, body.filed ? body.nearbyCells : CellRange{}, range);
     body.nearbyCells = range;
     body.filed = true;
     nearby.clear();
-    m_Nearby.queryRange(range, nearby);
+    m_Grid.queryPlaced(range, nearby);
     int overlaps = 0;
     for (uint32_t other : nearby) {
         Body* otherBody = other == id ? nullptr : m_Bodies.find(other);
@@ -180,7 +180,7 @@ void CollisionManager::fileNearby(uint32_t id, Body& body, std::vector<uint32_t>
 void CollisionManager::unfileNearby(uint32_t id, Body& body)
 {
     takeBackOverlaps(id, body);
-    m_Nearby.move(id, body.nearbyCells, CellRange{});
+    m_Grid.place(id, body.nearbyCells, CellRange{});
     body.filed = false;
 }
 
@@ -338,9 +338,9 @@ void CollisionManager::lookAgain(Frame& frame, uint64_t pushes)
             return;
         }
     }
-    frame.cells = paddedRange(m_Nearby, frame.pos, frame.body->boxes);
+    frame.cells = paddedRange(m_Grid, frame.pos, frame.body->boxes);
     frame.nearby.clear();
-    m_Nearby.queryRange(frame.cells, frame.nearby);
+    m_Grid.queryPlaced(frame.cells, frame.nearby);
     keepAhead(frame, pushes);
 }
 

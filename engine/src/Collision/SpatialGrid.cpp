@@ -33,7 +33,7 @@ CellRange SpatialGrid::cellRange(const AABB& bounds) const
 void SpatialGrid::insertRange(uint32_t id, const CellRange& range)
 {
     m_ObjectCells.set(id, range);
-    fileInto(id, range);
+    fileInto(Layer::Filed, id, range);
 }
 
 void SpatialGrid::remove(uint32_t id)
@@ -43,7 +43,7 @@ void SpatialGrid::remove(uint32_t id)
         return;
     const CellRange range = *found;
     m_ObjectCells.erase(id);
-    takeOutOf(id, range);
+    takeOutOf(Layer::Filed, id, range);
 }
 
 void SpatialGrid::refile(uint32_t id, const CellRange& range, bool keepOrder)
@@ -53,7 +53,7 @@ void SpatialGrid::refile(uint32_t id, const CellRange& range, bool keepOrder)
         if (keepOrder) {
             for (int32_t y = range.y0; y <= range.y1 && !range.empty(); ++y) {
                 for (int32_t x = range.x0; x <= range.x1; ++x) {
-                    IdList& ids = m_Cells.find(CellKey{x, y})->second;
+                    IdList& ids = m_Cells.find(CellKey{x, y})->second.filed;
                     ids.remove(id);
                     ids.push_back(id);
                 }
@@ -65,40 +65,46 @@ void SpatialGrid::refile(uint32_t id, const CellRange& range, bool keepOrder)
     insertRange(id, range);
 }
 
-void SpatialGrid::move(uint32_t id, const CellRange& from, const CellRange& to)
+void SpatialGrid::place(uint32_t id, const CellRange& from, const CellRange& to)
 {
     if (from == to && to.count() <= kMaxCellsPerId)
         return;
-    takeOutOf(id, from);
-    fileInto(id, to);
+    takeOutOf(Layer::Placed, id, from);
+    fileInto(Layer::Placed, id, to);
 }
 
-void SpatialGrid::fileInto(uint32_t id, const CellRange& range)
+void SpatialGrid::fileInto(Layer layer, uint32_t id, const CellRange& range)
 {
     if (range.count() > kMaxCellsPerId) {
-        m_Oversized.emplace_back(id, range);
+        m_Oversized[static_cast<std::size_t>(layer)].emplace_back(id, range);
         return;
     }
     for (int32_t y = range.y0; y <= range.y1 && !range.empty(); ++y)
         for (int32_t x = range.x0; x <= range.x1; ++x)
-            m_Cells[CellKey{x, y}].push_back(id);
+            listOf(m_Cells[CellKey{x, y}], layer).push_back(id);
 }
 
-void SpatialGrid::takeOutOf(uint32_t id, const CellRange& range)
+void SpatialGrid::takeOutOf(Layer layer, uint32_t id, const CellRange& range)
 {
     if (range.count() > kMaxCellsPerId) {
-        m_Oversized.erase(std::remove_if(m_Oversized.begin(), m_Oversized.end(),
-                                         [id](const auto& entry) { return entry.first == id; }),
-                          m_Oversized.end());
+        auto& oversized = m_Oversized[static_cast<std::size_t>(layer)];
+        oversized.erase(std::remove_if(oversized.begin(), oversized.end(),
+                                       [id](const auto& entry) { return entry.first == id; }),
+                        oversized.end());
     } else {
         for (int32_t y = range.y0; y <= range.y1 && !range.empty(); ++y) {
             for (int32_t x = range.x0; x <= range.x1; ++x) {
                 const auto cell = m_Cells.find(CellKey{x, y});
-                if (cell != m_Cells.end() && cell->second.remove(id) != 0 && cell->second.empty())
+                if (cell != m_Cells.end() && listOf(cell->second, layer).remove(id) != 0 && cell->second.empty())
                     ++m_EmptiedCells;
             }
         }
     }
+    sweepIfHalfEmpty();
+}
+
+void SpatialGrid::sweepIfHalfEmpty()
+{
     // Sweeping costs a pass over the table, paid for by the removals that
     // emptied half of it.
     if (m_EmptiedCells > kSweepAbove && m_EmptiedCells * 2 > m_Cells.size()) {
@@ -119,7 +125,7 @@ void SpatialGrid::appendUnique(uint32_t id, std::vector<uint32_t>& out, std::siz
         out.push_back(id);
 }
 
-void SpatialGrid::queryRange(const CellRange& range, std::vector<uint32_t>& out) const
+void SpatialGrid::queryLayer(Layer layer, const CellRange& range, std::vector<uint32_t>& out) const
 {
     const std::size_t first = out.size();
     if (range.empty())
@@ -146,13 +152,13 @@ void SpatialGrid::queryRange(const CellRange& range, std::vector<uint32_t>& out)
             for (int32_t x = range.x0; x <= range.x1; ++x) {
                 const auto cell = m_Cells.find(CellKey{x, y});
                 if (cell != m_Cells.end())
-                    visit(cell->second);
+                    visit(listOf(cell->second, layer));
             }
         }
     } else {
         // A range larger than the grid itself: walk the existing cells inside
         // it instead, in the same row-then-column order.
-        std::vector<const CellTable<CellKey, CellKeyHash>::Slot*> inside;
+        std::vector<const CellTable<CellKey, CellLists, CellKeyHash>::Slot*> inside;
         for (const auto& cell : m_Cells)
             if (range.contains(cell.first))
                 inside.push_back(&cell);
@@ -160,11 +166,21 @@ void SpatialGrid::queryRange(const CellRange& range, std::vector<uint32_t>& out)
             return a->first.y != b->first.y ? a->first.y < b->first.y : a->first.x < b->first.x;
         });
         for (const auto* cell : inside)
-            visit(cell->second);
+            visit(listOf(cell->second, layer));
     }
-    for (const auto& [id, covered] : m_Oversized)
+    for (const auto& [id, covered] : m_Oversized[static_cast<std::size_t>(layer)])
         if (covered.intersects(range))
             visit(std::initializer_list<uint32_t>{id});
+}
+
+void SpatialGrid::clearFiled()
+{
+    for (auto& cell : m_Cells)
+        cell.second.filed.clear();
+    m_Cells.dropEmpty();
+    m_EmptiedCells = 0;
+    m_ObjectCells.clear();
+    m_Oversized[static_cast<std::size_t>(Layer::Filed)].clear();
 }
 
 void SpatialGrid::clear()
@@ -172,7 +188,8 @@ void SpatialGrid::clear()
     m_Cells.clear();
     m_EmptiedCells = 0;
     m_ObjectCells.clear();
-    m_Oversized.clear();
+    for (auto& oversized : m_Oversized)
+        oversized.clear();
 }
 
 } // namespace velmora::collision
