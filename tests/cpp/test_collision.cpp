@@ -546,6 +546,38 @@ TEST_F(Boxes, ANegativeHalfExtentCountsByItsSizeWhereverItStands)
     }
 }
 
+TEST_F(Boxes, AKilledObjectsHitsAreNotHandedToTheNextThatAsks)
+{
+    auto a = body(0, 0, 5, 5);
+    auto b = body(8, 0, 5, 5);
+    manager().beginFrame();
+    ASSERT_EQ(a->isColliding().size(), 1u);
+    ASSERT_TRUE(a->isColliding()[0].collision);
+    a->kill();
+    // b asks next, in the same frame: a is still in the grid's cells but
+    // gone, and its hit list went with it.
+    const std::vector<Hit> hits = b->isColliding();
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_FALSE(hits[0].collision);
+    EXPECT_EQ(manager().findHits(b->getId()), nullptr);
+
+    // Objects that come, ask and go, frame after frame, each see only their
+    // own hits.
+    for (int frame = 0; frame < 50; ++frame) {
+        auto c = body(100, frame * 40.0f, 5, 5);
+        auto d = body(104, frame * 40.0f, 5, 5);
+        manager().beginFrame();
+        const std::vector<Hit> mine = c->isColliding();
+        ASSERT_EQ(mine.size(), 1u);
+        EXPECT_EQ(mine[0].B.pos.x, 104.0f);
+        ASSERT_NE(manager().findHits(c->getId()), nullptr);
+        EXPECT_EQ(manager().findHits(c->getId())->size(), 1u);
+        (frame % 2 ? c : d)->kill();
+        (frame % 2 ? d : c)->kill();
+    }
+    EXPECT_EQ(b->isColliding().size(), 1u);
+}
+
 TEST_F(Boxes, HitsComeInTheOrderObjectsFirstMoved)
 {
     auto asker = body(0, 0, 5, 5);
