@@ -8,6 +8,7 @@
 #include "Collision/OrderIndex.h"
 #include "Collision/SpatialGrid.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +32,13 @@ using CollisionTest = testing::WorldTest;
 AABB box(float x, float y, float w, float h)
 {
     return AABB{{x, y}, w, h};
+}
+
+// A grid cell's ids, in order.
+std::vector<uint32_t> idsIn(const SpatialGrid& grid, CellKey key)
+{
+    const IdList& ids = grid.m_Cells.at(key).filed;
+    return {ids.begin(), ids.end()};
 }
 
 // --- the two tests ----------------------------------------------------------
@@ -86,11 +94,11 @@ TEST(SpatialGridTest, InsertFilesRowsThenColumnsWithFloorDivision)
     EXPECT_TRUE(*grid.cellsOf(7) == (CellRange{-1, 1, 0, 1}));
     EXPECT_EQ(grid.m_Cells.size(), 6u);
     for (const CellKey key : {CellKey{-1, 0}, {0, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}})
-        EXPECT_EQ(grid.m_Cells.at(key), std::vector<uint32_t>{7}) << key.x << ", " << key.y;
+        EXPECT_EQ(idsIn(grid, key), std::vector<uint32_t>{7}) << key.x << ", " << key.y;
     // Within a cell, ids come in insertion order.
     grid.insert(9, box(-6, 1, 1, 1));
     grid.insert(8, box(6, 12, 7, 1));
-    EXPECT_EQ(grid.m_Cells.at(CellKey{-1, 0}), (std::vector<uint32_t>{7, 9, 8}));
+    EXPECT_EQ(idsIn(grid, CellKey{-1, 0}), (std::vector<uint32_t>{7, 9, 8}));
     EXPECT_EQ(grid.query(box(6, 12, 7, 1)), (std::vector<uint32_t>{7, 9, 8}));
 }
 
@@ -129,6 +137,134 @@ TEST(SpatialGridTest, HugeAndNonFiniteBoxesAreFoundWithoutFillingTheWorld)
     EXPECT_EQ(grid.query(box(0, 0, 1e9f, 1e9f)), (std::vector<uint32_t>{1, 2, 3}));
     grid.removeIds({2, 3});
     EXPECT_EQ(grid.query(box(0, 0, 1e9f, 1e9f)), (std::vector<uint32_t>{1}));
+}
+
+TEST(SpatialGridTest, FiledAndPlacedIdsShareCellsButNotLists)
+{
+    SpatialGrid grid;
+    grid.insert(1, box(6, 6, 5, 5));                            // filed in cell (0,0)
+    grid.place(2, CellRange{}, CellRange{0, 1, 0, 0});          // placed in (0,0) and (1,0)
+    grid.place(1, CellRange{}, CellRange{0, 0, 0, 0});          // the same id in both lists
+    EXPECT_EQ(grid.m_Cells.size(), 2u);
+    EXPECT_EQ(grid.query(box(12, 6, 11, 5)), std::vector<uint32_t>{1});
+    std::vector<uint32_t> placed;
+    grid.queryPlaced(CellRange{0, 1, 0, 0}, placed);
+    EXPECT_EQ(placed, (std::vector<uint32_t>{2, 1}));
+    EXPECT_FALSE(grid.contains(2)); // placed ids' cells are the caller's to keep
+
+    // Taking an id out of one list leaves it in the other; a cell goes only
+    // with both lists empty.
+    grid.remove(1);
+    placed.clear();
+    grid.queryPlaced(CellRange{0, 0, 0, 0}, placed);
+    EXPECT_EQ(placed, (std::vector<uint32_t>{2, 1}));
+    EXPECT_TRUE(grid.query(box(6, 6, 5, 5)).empty());
+    grid.place(2, CellRange{0, 1, 0, 0}, CellRange{5, 5, 5, 5});
+    grid.insert(3, box(18, 6, 5, 5));                           // cell (1,0), now without placed ids
+    grid.clearFiled();
+    EXPECT_FALSE(grid.contains(3));
+    EXPECT_TRUE(grid.query(box(0, 0, 100, 100)).empty());
+    placed.clear();
+    grid.queryPlaced(CellRange{-10, 10, -10, 10}, placed);
+    EXPECT_EQ(placed, (std::vector<uint32_t>{1, 2}));
+    EXPECT_EQ(grid.m_Cells.size(), 2u); // (0,0) and (5,5): the emptied (1,0) is swept out
+
+    // Huge ranges go to each list's own oversized entries.
+    grid.place(9, CellRange{}, CellRange{-100000, 100000, 0, 0});
+    placed.clear();
+    grid.queryPlaced(CellRange{7000, 7000, 0, 0}, placed);
+    EXPECT_EQ(placed, std::vector<uint32_t>{9});
+    EXPECT_TRUE(grid.query(box(7000 * 12.0f + 6, 6, 1, 1)).empty());
+    grid.place(9, CellRange{-100000, 100000, 0, 0}, CellRange{});
+    placed.clear();
+    grid.queryPlaced(CellRange{7000, 7000, 0, 0}, placed);
+    EXPECT_TRUE(placed.empty());
+}
+
+TEST(SpatialGridTest, BothListsFollowAPlainMapThroughRandomChanges)
+{
+    // Per list, the reference keeps each cell's ids in order; queries are
+    // compared in full, so sweeps and growth must lose or reorder nothing.
+    SpatialGrid grid;
+    std::map<std::pair<int32_t, int32_t>, std::vector<uint32_t>> filed, placed;
+    std::map<uint32_t, CellRange> filedAt, placedAt;
+    std::mt19937 rng(31);
+    const auto randomRange = [&] {
+        const int32_t x = static_cast<int32_t>(rng() % 40) - 20, y = static_cast<int32_t>(rng() % 40) - 20;
+        return CellRange{x, x + static_cast<int32_t>(rng() % 3), y, y + static_cast<int32_t>(rng() % 3)};
+    };
+    const auto takeOut = [](auto& cells, uint32_t id, const CellRange& range) {
+        for (int32_t y = range.y0; y <= range.y1; ++y)
+            for (int32_t x = range.x0; x <= range.x1; ++x) {
+                std::vector<uint32_t>& ids = cells[{x, y}];
+                ids.erase(std::remove(ids.begin(), ids.end(), id), ids.end());
+            }
+    };
+    const auto putIn = [](auto& cells, uint32_t id, const CellRange& range) {
+        for (int32_t y = range.y0; y <= range.y1; ++y)
+            for (int32_t x = range.x0; x <= range.x1; ++x)
+                cells[{x, y}].push_back(id);
+    };
+    const auto expected = [](auto& cells, const CellRange& range) {
+        std::vector<uint32_t> ids;
+        for (int32_t y = range.y0; y <= range.y1; ++y)
+            for (int32_t x = range.x0; x <= range.x1; ++x)
+                for (uint32_t id : cells[{x, y}])
+                    if (std::find(ids.begin(), ids.end(), id) == ids.end())
+                        ids.push_back(id);
+        return ids;
+    };
+    for (int step = 0; step < 20000; ++step) {
+        const uint32_t id = rng() % 60;
+        const CellRange to = randomRange();
+        switch (rng() % 4) {
+        case 0: // refile (or file) in the grid's own list
+            if (filedAt.count(id))
+                takeOut(filed, id, filedAt[id]);
+            putIn(filed, id, to);
+            filedAt[id] = to;
+            grid.refile(id, to, true);
+            break;
+        case 1:
+            if (filedAt.count(id)) {
+                takeOut(filed, id, filedAt[id]);
+                filedAt.erase(id);
+            }
+            grid.remove(id);
+            break;
+        case 2: { // place, or move a placed id
+            const CellRange from = placedAt.count(id) ? placedAt[id] : CellRange{};
+            if (!(from == to)) {
+                takeOut(placed, id, from);
+                putIn(placed, id, to);
+            }
+            placedAt[id] = to;
+            grid.place(id, from, to);
+            break;
+        }
+        default:
+            if (placedAt.count(id)) {
+                takeOut(placed, id, placedAt[id]);
+                grid.place(id, placedAt[id], CellRange{});
+                placedAt.erase(id);
+            }
+            break;
+        }
+        const CellRange look = randomRange();
+        std::vector<uint32_t> found;
+        grid.queryPlaced(look, found);
+        ASSERT_EQ(found, expected(placed, look)) << step;
+        ASSERT_EQ(grid.query(box((look.x0 + look.x1 + 1) * 6.0f, (look.y0 + look.y1 + 1) * 6.0f,
+                                 (look.x1 - look.x0 + 1) * 6.0f - 0.5f, (look.y1 - look.y0 + 1) * 6.0f - 0.5f)),
+                  expected(filed, look))
+            << step;
+    }
+    // Emptied cells were swept as they went: never more than half the table
+    // (beyond the few hundred a sweep waits for).
+    std::size_t emptied = 0;
+    for (const auto& cell : grid.m_Cells)
+        emptied += cell.second.empty() ? 1 : 0;
+    EXPECT_LE(emptied, std::max<std::size_t>(257, grid.m_Cells.size() / 2));
 }
 
 // --- the manager on a scene -------------------------------------------------
@@ -408,6 +544,38 @@ TEST_F(Boxes, ANegativeHalfExtentCountsByItsSizeWhereverItStands)
         inverted->kill();
         other->kill();
     }
+}
+
+TEST_F(Boxes, AKilledObjectsHitsAreNotHandedToTheNextThatAsks)
+{
+    auto a = body(0, 0, 5, 5);
+    auto b = body(8, 0, 5, 5);
+    manager().beginFrame();
+    ASSERT_EQ(a->isColliding().size(), 1u);
+    ASSERT_TRUE(a->isColliding()[0].collision);
+    a->kill();
+    // b asks next, in the same frame: a is still in the grid's cells but
+    // gone, and its hit list went with it.
+    const std::vector<Hit> hits = b->isColliding();
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_FALSE(hits[0].collision);
+    EXPECT_EQ(manager().findHits(b->getId()), nullptr);
+
+    // Objects that come, ask and go, frame after frame, each see only their
+    // own hits.
+    for (int frame = 0; frame < 50; ++frame) {
+        auto c = body(100, frame * 40.0f, 5, 5);
+        auto d = body(104, frame * 40.0f, 5, 5);
+        manager().beginFrame();
+        const std::vector<Hit> mine = c->isColliding();
+        ASSERT_EQ(mine.size(), 1u);
+        EXPECT_EQ(mine[0].B.pos.x, 104.0f);
+        ASSERT_NE(manager().findHits(c->getId()), nullptr);
+        EXPECT_EQ(manager().findHits(c->getId())->size(), 1u);
+        (frame % 2 ? c : d)->kill();
+        (frame % 2 ? d : c)->kill();
+    }
+    EXPECT_EQ(b->isColliding().size(), 1u);
 }
 
 TEST_F(Boxes, HitsComeInTheOrderObjectsFirstMoved)

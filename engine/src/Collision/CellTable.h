@@ -1,13 +1,15 @@
 // ---------------------------------------------------------------------------
 // Velmora :: Collision :: CellTable
 //
-// The grid's map from cells to id lists: open addressing with linear
-// probing, the list kept inside the slot. A lookup costs one probe into one
-// flat array plus the list itself, where a node-based map chases a bucket
-// and a node first; with a level of many thousands of cells, and the frame's
-// drawing between two looks, those are cache misses each. Cells are not
-// erased one by one (an emptied cell stays, ready for the next visitor);
-// dropEmpty() sweeps out all emptied cells at once.
+// The grid's map from cells to their id lists: open addressing with linear
+// probing, the lists kept inside the slot, and a short list's ids too. A
+// lookup costs one probe into one flat array, where a node-based map chases
+// a bucket and a node first, and a list of its own the heap block; with a
+// level of many thousands of cells, and the frame's drawing between two
+// looks, those are cache misses each. A slot is aligned to its size (32 or
+// 64 bytes), so it never straddles two cache lines. Cells are not erased
+// one by one (an emptied cell stays, ready for the next visitor);
+// dropEmpty() sweeps out all cells whose value is empty() at once.
 // ---------------------------------------------------------------------------
 #pragma once
 
@@ -20,15 +22,16 @@
 
 namespace velmora::collision {
 
-template <typename Key, typename Hash>
+template <typename Key, typename Value, typename Hash>
 class CellTable {
 public:
     // `first` and `second`, like a map's entries. A slot whose key has x at
     // the lowest int32 is free: cell coordinates never get there.
-    struct Slot {
+    struct alignas(sizeof(Key) + sizeof(Value) <= 32 ? 32 : 64) Slot {
         Key first{std::numeric_limits<int32_t>::min(), 0};
-        std::vector<uint32_t> second;
+        Value second;
     };
+    static_assert(sizeof(Slot) <= 64, "a slot fits in one cache line");
 
     template <typename SlotType>
     class Iterator {
@@ -76,7 +79,7 @@ public:
         return slot && !isFree(*slot) ? const_iterator(slot, m_Slots.data() + m_Slots.size()) : end();
     }
     std::size_t count(const Key& key) const { return find(key) != end() ? 1 : 0; }
-    const std::vector<uint32_t>& at(const Key& key) const
+    const Value& at(const Key& key) const
     {
         const auto found = find(key);
         if (found == end())
@@ -84,7 +87,7 @@ public:
         return found->second;
     }
 
-    std::vector<uint32_t>& operator[](const Key& key)
+    Value& operator[](const Key& key)
     {
         if ((m_Size + 1) * 2 > m_Slots.size())
             grow();
@@ -102,8 +105,8 @@ public:
         m_Size = 0;
     }
 
-    // Forgets every cell whose list is empty and shrinks the slots to what
-    // is left; the other cells keep their lists as they are.
+    // Forgets every cell whose value is empty and shrinks the slots to what
+    // is left; the other cells keep their values as they are.
     void dropEmpty()
     {
         std::vector<Slot> old = std::move(m_Slots);

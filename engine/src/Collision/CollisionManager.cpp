@@ -22,7 +22,7 @@ AABB worldBox(const AABB& local, Vec2 pos)
 }
 
 // The smallest box around all the world boxes of an object at p.
-AABB boundsOf(const std::vector<AABB>& boxes, Vec2 p)
+AABB boundsOf(const BoxList& boxes, Vec2 p)
 {
     float minX = std::numeric_limits<float>::infinity();
     float minY = minX;
@@ -51,15 +51,15 @@ CollisionManager::Body& CollisionManager::bodyOf(uint32_t id)
     return m_Bodies.set(id, fresh);
 }
 
-const std::vector<AABB>* CollisionManager::findBoxes(uint32_t id) const
+const BoxList* CollisionManager::findBoxes(uint32_t id) const
 {
     const Body* body = m_Bodies.find(id);
     return body && !body->boxes.empty() ? &body->boxes : nullptr;
 }
 
-const std::vector<AABB>& CollisionManager::boxesOf(uint32_t id) const
+const BoxList& CollisionManager::boxesOf(uint32_t id) const
 {
-    const std::vector<AABB>* boxes = findBoxes(id);
+    const BoxList* boxes = findBoxes(id);
     if (!boxes)
         throw std::out_of_range("[Collision Manager] Object " + std::to_string(id) + " has no collision box");
     return *boxes;
@@ -202,14 +202,14 @@ void CollisionManager::remove(uint32_t id)
 
 AABB CollisionManager::getBounds(uint32_t id) const
 {
-    const std::vector<AABB>& boxes = boxesOf(id);
+    const BoxList& boxes = boxesOf(id);
     return boundsOf(boxes, m_Positions.position(id));
 }
 
 Hit CollisionManager::collidesWith(uint32_t idA, uint32_t idB) const
 {
-    const std::vector<AABB>* boxesA = findBoxes(idA);
-    const std::vector<AABB>* boxesB = findBoxes(idB);
+    const BoxList* boxesA = findBoxes(idA);
+    const BoxList* boxesB = findBoxes(idB);
     if (!boxesA || !boxesB)
         throw std::runtime_error("[Collision Manager] Cannot check for collision between the two objects, at least "
                                  "one has no collision bounds");
@@ -227,7 +227,7 @@ Hit CollisionManager::collidesWith(uint32_t idA, uint32_t idB) const
 
 std::vector<Hit> CollisionManager::isColliding(uint32_t id)
 {
-    const std::vector<AABB>& boxes = boxesOf(id);
+    const BoxList& boxes = boxesOf(id);
     const Vec2 pos = m_Positions.position(id);
     const AABB bounds = boundsOf(boxes, pos);
     // A frame began without our beginFrame (the scene is not drawn).
@@ -241,7 +241,7 @@ std::vector<Hit> CollisionManager::isColliding(uint32_t id)
     for (uint32_t other : m_QueryScratch) {
         if (other == id)
             continue;
-        const std::vector<AABB>* otherBoxes = findBoxes(other);
+        const BoxList* otherBoxes = findBoxes(other);
         if (!otherBoxes)
             continue;
         const Vec2 otherPos = m_Positions.position(other);
@@ -291,7 +291,7 @@ void CollisionManager::updateGrid()
         // First build: everything with boxes, in id (spawn) order. The ids
         // moved so far stay listed and are refiled, unchanged, at the next
         // update.
-        m_Grid.clear();
+        m_Grid.clearFiled();
         m_Bodies.forEach([&](uint32_t id, const Body& body) {
             if (!body.boxes.empty())
                 m_Grid.insert(id, boundsOf(body.boxes, m_Positions.position(id)));
@@ -315,7 +315,7 @@ void CollisionManager::updateGrid()
     // first moved, exactly as taking all of them out first and filing them
     // again would leave it.
     for (uint32_t id : m_Moved) {
-        const std::vector<AABB>* boxes = findBoxes(id);
+        const BoxList* boxes = findBoxes(id);
         if (boxes)
             m_Grid.refile(id, m_Grid.cellRange(boundsOf(*boxes, m_Positions.position(id))), true);
         else
@@ -339,7 +339,6 @@ void CollisionManager::clear()
     m_LastListed = 0;
     m_MovedUnsorted = false;
     m_Tracking = false;
-    m_Nearby.clear();
     m_Refile.clear();
     m_Overlapping.clear();
     m_OrderIndex.clear();

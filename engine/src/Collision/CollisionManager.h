@@ -8,13 +8,14 @@
 // Everything the manager knows about an object sits in one Body record,
 // reached through an IdTable (no hashing).
 //
-// Two grids:
-//  - m_Grid answers is_colliding. It is brought up to date once per frame
-//    (beginFrame) from the ids moved since, so within a frame its cells show
-//    where things were when the frame started.
-//  - m_Nearby serves push-out. It follows the current positions (ids are
-//    refiled lazily, just before the next push-out looks), and with it the
-//    manager counts, for every object with boxes, how many others it
+// Two views in one grid (m_Grid), each cell holding a list for each, so
+// that a mover finds both of its cells in one cache line:
+//  - the filed ids answer is_colliding. They are brought up to date once per
+//    frame (beginFrame) from the ids moved since, so within a frame they
+//    show where things were when the frame started.
+//  - the placed ids serve push-out. They follow the current positions (ids
+//    are refiled lazily, just before the next push-out looks), and with them
+//    the manager counts, for every object with boxes, how many others it
 //    overlaps. The auto-colliding objects that overlap something make up
 //    m_Overlapping.
 //
@@ -37,6 +38,7 @@
 #include "Collision/PositionAccess.h"
 #include "Collision/SpatialGrid.h"
 #include "Types/IdTable.h"
+#include "Types/InlineList.h"
 #include "Types/Vec2.h"
 
 #include <cstdint>
@@ -47,6 +49,9 @@
 namespace velmora {
 
 namespace collision {
+
+// An object's boxes; nearly every object has one, kept in its record.
+using BoxList = types::InlineList<AABB, 1>;
 
 class CollisionManager {
 public:
@@ -89,7 +94,7 @@ public:
     static void nextFrame() { ++s_Frame; }
 
     // Null when the id has no boxes / no order.
-    const std::vector<AABB>* findBoxes(uint32_t id) const;
+    const BoxList* findBoxes(uint32_t id) const;
     const int32_t* findAutoOrder(uint32_t id) const;
     bool hasAutoOrder(uint32_t id) const { return findAutoOrder(id) != nullptr; }
     // This frame's hit list of the id; null when it has none.
@@ -106,17 +111,20 @@ public:
     bool m_GridBuilt = false;
 
 private:
-    struct Body {
-        // Push-out's view: filed in m_Nearby at filedPos, in nearbyCells,
-        // overlapping `overlaps` other filed objects.
+    // What a mover reads of the objects near it (boxes, where push-out
+    // filed them) comes first and fills one cache line; the record is
+    // aligned to it. The rest is read only for the mover itself.
+    struct alignas(64) Body {
+        BoxList boxes;                    // object-local, in the order added
+        // Push-out's view: placed in m_Grid at filedPos, in nearbyCells,
+        // overlapping `overlaps` other placed objects.
         types::Vec2 filedPos;
+        CellRange nearbyCells;
         uint32_t overlaps = 0;
         int32_t order = 0;
         bool autoCollides = false;
         bool filed = false;
         bool queued = false;              // waiting in m_Refile
-        CellRange nearbyCells;
-        std::vector<AABB> boxes;          // object-local, in the order added
         // m_Grid: the id's first move since the last update (see stampMove),
         // and the update it was last listed in m_Moved for.
         uint64_t firstMove = 0;
@@ -143,7 +151,7 @@ private:
     };
 
     Body& bodyOf(uint32_t id);
-    const std::vector<AABB>& boxesOf(uint32_t id) const; // throws when it has none
+    const BoxList& boxesOf(uint32_t id) const; // throws when it has none
     Body* record(uint32_t id);
     void stampMove(uint32_t id, Body* body);
     void listMoved(uint32_t id, Body* body);
@@ -192,10 +200,9 @@ private:
     uint64_t m_LastListed = 0;        // the latest stamp listed in m_Moved
     bool m_MovedUnsorted = false;
 
-    // Built on the first push-out, so scenes without auto-colliding objects
-    // never pay for it.
+    // Built on the first push-out (the placed ids in m_Grid), so scenes
+    // without auto-colliding objects never pay for it.
     bool m_Tracking = false;
-    SpatialGrid m_Nearby;
     std::vector<uint32_t> m_Refile;
     std::set<std::pair<int32_t, uint32_t>> m_Overlapping; // (order, id)
     OrderIndex m_OrderIndex;

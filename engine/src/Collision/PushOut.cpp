@@ -37,7 +37,7 @@ bool isZero(Vec2 v)
 // The cells of an object's boxes for push-out, padded by far more than float
 // rounding can move an edge: any pair the exact overlap test could find
 // shares a cell. NaN boxes push nothing and are left out.
-CellRange paddedRange(const SpatialGrid& grid, Vec2 pos, const std::vector<AABB>& boxes)
+CellRange paddedRange(const SpatialGrid& grid, Vec2 pos, const BoxList& boxes)
 {
     CellRange range;
     const double cell = grid.m_CellSize;
@@ -68,7 +68,7 @@ CellRange paddedRange(const SpatialGrid& grid, Vec2 pos, const std::vector<AABB>
 
 // Whether any box of one object overlaps any box of the other (touching
 // edges do not count, as in penetration).
-bool overlap(const std::vector<AABB>& a, Vec2 posA, const std::vector<AABB>& b, Vec2 posB)
+bool overlap(const BoxList& a, Vec2 posA, const BoxList& b, Vec2 posB)
 {
     for (const AABB& boxA : a)
         for (const AABB& boxB : b)
@@ -144,7 +144,7 @@ void CollisionManager::takeBackOverlaps(uint32_t id, Body& body)
     if (body.overlaps == 0)
         return;
     m_QueryScratch.clear();
-    m_Nearby.queryRange(body.nearbyCells, m_QueryScratch);
+    m_Grid.queryPlaced(body.nearbyCells, m_QueryScratch);
     for (uint32_t other : m_QueryScratch) {
         Body* otherBody = other == id ? nullptr : m_Bodies.find(other);
         if (otherBody && otherBody->filed && overlap(body.boxes, body.filedPos, otherBody->boxes, otherBody->filedPos))
@@ -160,12 +160,12 @@ void CollisionManager::fileNearby(uint32_t id, Body& body, std::vector<uint32_t>
     // Counted against the others as they are filed now. A small step keeps
     // the same cells, and then the grid is left as it is.
     body.filedPos = m_Positions.position(id);
-    const CellRange range = paddedRange(m_Nearby, body.filedPos, body.boxes);
-    m_Nearby.move(id, body.filed ? body.nearbyCells : CellRange{}, range);
+    const CellRange range = paddedRange(m_Grid, body.filedPos, body.boxes);
+    m_Grid.place(id, body.filed ? body.nearbyCells : CellRange{}, range);
     body.nearbyCells = range;
     body.filed = true;
     nearby.clear();
-    m_Nearby.queryRange(range, nearby);
+    m_Grid.queryPlaced(range, nearby);
     int overlaps = 0;
     for (uint32_t other : nearby) {
         Body* otherBody = other == id ? nullptr : m_Bodies.find(other);
@@ -180,7 +180,7 @@ void CollisionManager::fileNearby(uint32_t id, Body& body, std::vector<uint32_t>
 void CollisionManager::unfileNearby(uint32_t id, Body& body)
 {
     takeBackOverlaps(id, body);
-    m_Nearby.move(id, body.nearbyCells, CellRange{});
+    m_Grid.place(id, body.nearbyCells, CellRange{});
     body.filed = false;
 }
 
@@ -338,9 +338,9 @@ void CollisionManager::lookAgain(Frame& frame, uint64_t pushes)
             return;
         }
     }
-    frame.cells = paddedRange(m_Nearby, frame.pos, frame.body->boxes);
+    frame.cells = paddedRange(m_Grid, frame.pos, frame.body->boxes);
     frame.nearby.clear();
-    m_Nearby.queryRange(frame.cells, frame.nearby);
+    m_Grid.queryPlaced(frame.cells, frame.nearby);
     keepAhead(frame, pushes);
 }
 

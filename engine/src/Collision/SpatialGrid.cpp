@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <unordered_set>
 
 namespace velmora::collision {
@@ -32,7 +33,7 @@ CellRange SpatialGrid::cellRange(const AABB& bounds) const
 void SpatialGrid::insertRange(uint32_t id, const CellRange& range)
 {
     m_ObjectCells.set(id, range);
-    fileInto(id, range);
+    fileInto(Layer::Filed, id, range);
 }
 
 void SpatialGrid::remove(uint32_t id)
@@ -42,7 +43,7 @@ void SpatialGrid::remove(uint32_t id)
         return;
     const CellRange range = *found;
     m_ObjectCells.erase(id);
-    takeOutOf(id, range);
+    takeOutOf(Layer::Filed, id, range);
 }
 
 void SpatialGrid::refile(uint32_t id, const CellRange& range, bool keepOrder)
@@ -52,8 +53,8 @@ void SpatialGrid::refile(uint32_t id, const CellRange& range, bool keepOrder)
         if (keepOrder) {
             for (int32_t y = range.y0; y <= range.y1 && !range.empty(); ++y) {
                 for (int32_t x = range.x0; x <= range.x1; ++x) {
-                    std::vector<uint32_t>& ids = m_Cells.find(CellKey{x, y})->second;
-                    ids.erase(std::remove(ids.begin(), ids.end(), id), ids.end());
+                    IdList& ids = m_Cells.find(CellKey{x, y})->second.filed;
+                    ids.remove(id);
                     ids.push_back(id);
                 }
             }
@@ -64,45 +65,46 @@ void SpatialGrid::refile(uint32_t id, const CellRange& range, bool keepOrder)
     insertRange(id, range);
 }
 
-void SpatialGrid::move(uint32_t id, const CellRange& from, const CellRange& to)
+void SpatialGrid::place(uint32_t id, const CellRange& from, const CellRange& to)
 {
     if (from == to && to.count() <= kMaxCellsPerId)
         return;
-    takeOutOf(id, from);
-    fileInto(id, to);
+    takeOutOf(Layer::Placed, id, from);
+    fileInto(Layer::Placed, id, to);
 }
 
-void SpatialGrid::fileInto(uint32_t id, const CellRange& range)
+void SpatialGrid::fileInto(Layer layer, uint32_t id, const CellRange& range)
 {
     if (range.count() > kMaxCellsPerId) {
-        m_Oversized.emplace_back(id, range);
+        m_Oversized[static_cast<std::size_t>(layer)].emplace_back(id, range);
         return;
     }
     for (int32_t y = range.y0; y <= range.y1 && !range.empty(); ++y)
         for (int32_t x = range.x0; x <= range.x1; ++x)
-            m_Cells[CellKey{x, y}].push_back(id);
+            listOf(m_Cells[CellKey{x, y}], layer).push_back(id);
 }
 
-void SpatialGrid::takeOutOf(uint32_t id, const CellRange& range)
+void SpatialGrid::takeOutOf(Layer layer, uint32_t id, const CellRange& range)
 {
     if (range.count() > kMaxCellsPerId) {
-        m_Oversized.erase(std::remove_if(m_Oversized.begin(), m_Oversized.end(),
-                                         [id](const auto& entry) { return entry.first == id; }),
-                          m_Oversized.end());
+        auto& oversized = m_Oversized[static_cast<std::size_t>(layer)];
+        oversized.erase(std::remove_if(oversized.begin(), oversized.end(),
+                                       [id](const auto& entry) { return entry.first == id; }),
+                        oversized.end());
     } else {
         for (int32_t y = range.y0; y <= range.y1 && !range.empty(); ++y) {
             for (int32_t x = range.x0; x <= range.x1; ++x) {
                 const auto cell = m_Cells.find(CellKey{x, y});
-                if (cell != m_Cells.end()) {
-                    std::vector<uint32_t>& ids = cell->second;
-                    const auto kept = std::remove(ids.begin(), ids.end(), id);
-                    if (kept != ids.end() && kept == ids.begin())
-                        ++m_EmptiedCells;
-                    ids.erase(kept, ids.end());
-                }
+                if (cell != m_Cells.end() && listOf(cell->second, layer).remove(id) != 0 && cell->second.empty())
+                    ++m_EmptiedCells;
             }
         }
     }
+    sweepIfHalfEmpty();
+}
+
+void SpatialGrid::sweepIfHalfEmpty()
+{
     // Sweeping costs a pass over the table, paid for by the removals that
     // emptied half of it.
     if (m_EmptiedCells > kSweepAbove && m_EmptiedCells * 2 > m_Cells.size()) {
@@ -123,7 +125,7 @@ void SpatialGrid::appendUnique(uint32_t id, std::vector<uint32_t>& out, std::siz
         out.push_back(id);
 }
 
-void SpatialGrid::queryRange(const CellRange& range, std::vector<uint32_t>& out) const
+void SpatialGrid::queryLayer(Layer layer, const CellRange& range, std::vector<uint32_t>& out) const
 {
     const std::size_t first = out.size();
     if (range.empty())
@@ -133,7 +135,7 @@ void SpatialGrid::queryRange(const CellRange& range, std::vector<uint32_t>& out)
     // hash set; past that, a set keeps large queries linear.
     std::unordered_set<uint32_t> seen;
     constexpr std::size_t kLinearLimit = 32;
-    const auto visit = [&](const std::vector<uint32_t>& ids) {
+    const auto visit = [&](const auto& ids) {
         for (uint32_t id : ids) {
             if (out.size() - first < kLinearLimit && seen.empty()) {
                 appendUnique(id, out, first);
@@ -150,13 +152,13 @@ void SpatialGrid::queryRange(const CellRange& range, std::vector<uint32_t>& out)
             for (int32_t x = range.x0; x <= range.x1; ++x) {
                 const auto cell = m_Cells.find(CellKey{x, y});
                 if (cell != m_Cells.end())
-                    visit(cell->second);
+                    visit(listOf(cell->second, layer));
             }
         }
     } else {
         // A range larger than the grid itself: walk the existing cells inside
         // it instead, in the same row-then-column order.
-        std::vector<const CellTable<CellKey, CellKeyHash>::Slot*> inside;
+        std::vector<const CellTable<CellKey, CellLists, CellKeyHash>::Slot*> inside;
         for (const auto& cell : m_Cells)
             if (range.contains(cell.first))
                 inside.push_back(&cell);
@@ -164,11 +166,21 @@ void SpatialGrid::queryRange(const CellRange& range, std::vector<uint32_t>& out)
             return a->first.y != b->first.y ? a->first.y < b->first.y : a->first.x < b->first.x;
         });
         for (const auto* cell : inside)
-            visit(cell->second);
+            visit(listOf(cell->second, layer));
     }
-    for (const auto& [id, covered] : m_Oversized)
+    for (const auto& [id, covered] : m_Oversized[static_cast<std::size_t>(layer)])
         if (covered.intersects(range))
-            visit(std::vector<uint32_t>{id});
+            visit(std::initializer_list<uint32_t>{id});
+}
+
+void SpatialGrid::clearFiled()
+{
+    for (auto& cell : m_Cells)
+        cell.second.filed.clear();
+    m_Cells.dropEmpty();
+    m_EmptiedCells = 0;
+    m_ObjectCells.clear();
+    m_Oversized[static_cast<std::size_t>(Layer::Filed)].clear();
 }
 
 void SpatialGrid::clear()
@@ -176,7 +188,8 @@ void SpatialGrid::clear()
     m_Cells.clear();
     m_EmptiedCells = 0;
     m_ObjectCells.clear();
-    m_Oversized.clear();
+    for (auto& oversized : m_Oversized)
+        oversized.clear();
 }
 
 } // namespace velmora::collision

@@ -6,13 +6,22 @@
 // stays as an empty entry and is reused when something enters it again,
 // until emptied cells make up half the table: then they are swept out, so
 // the table follows the area things cover now, not all they ever crossed.
+//
+// Each cell holds two lists, in one slot: `filed`, the ids whose cells the
+// grid keeps itself (insert, refile, remove, query), and `placed`, the ids
+// whose cells the caller keeps (place, queryPlaced). The collision manager
+// keeps its frame-start view in the first and push-out's view of current
+// positions in the second: a mover's cells in both are then one cache line
+// each, not two, in a level too large for the caches.
 // ---------------------------------------------------------------------------
 #pragma once
 
 #include "Collision/AABB.h"
 #include "Collision/CellTable.h"
 #include "Types/IdTable.h"
+#include "Types/InlineList.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -62,6 +71,16 @@ struct CellRange {
     }
 };
 
+// A cell's ids in the order they were filed; most cells hold one or two.
+using IdList = types::InlineList<uint32_t, 4>;
+
+struct CellLists {
+    IdList filed;
+    IdList placed;
+
+    bool empty() const { return filed.empty() && placed.empty(); }
+};
+
 class SpatialGrid {
 public:
     explicit SpatialGrid(float cellSize = 12.0f) : m_CellSize(cellSize) {}
@@ -80,15 +99,25 @@ public:
     // range is the one the id already covers. With `keepOrder` false the id
     // may keep its place within its cells instead of going to their ends.
     void refile(uint32_t id, const CellRange& range, bool keepOrder);
-    // For a caller that keeps each id's cells itself (the id is then not in
-    // m_ObjectCells): files it in `to`, out of `from` (empty when it was not
-    // filed). Unchanged cells are left as they are.
-    void move(uint32_t id, const CellRange& from, const CellRange& to);
     // The ids registered in the cells the bounds cover, each once, in order of
     // first appearance (rows ascending, then columns, then insertion order).
     // Appends to `out`.
     void query(const AABB& bounds, std::vector<uint32_t>& out) const { queryRange(cellRange(bounds), out); }
-    void queryRange(const CellRange& range, std::vector<uint32_t>& out) const;
+    void queryRange(const CellRange& range, std::vector<uint32_t>& out) const
+    {
+        queryLayer(Layer::Filed, range, out);
+    }
+
+    // The placed ids, for a caller that keeps each id's cells itself (they
+    // are apart from the filed ones: an id may be in both). place() puts
+    // the id in `to`, out of `from` (empty when it was not placed);
+    // unchanged cells are left as they are. queryPlaced() is queryRange()
+    // over the placed ids.
+    void place(uint32_t id, const CellRange& from, const CellRange& to);
+    void queryPlaced(const CellRange& range, std::vector<uint32_t>& out) const
+    {
+        queryLayer(Layer::Placed, range, out);
+    }
     // The cell holding a coordinate, clamped far inside int32.
     int32_t cellIndex(double coordinate) const;
     std::vector<uint32_t> query(const AABB& bounds) const
@@ -100,10 +129,12 @@ public:
     bool contains(uint32_t id) const { return m_ObjectCells.contains(id); }
     // The cells the id is filed in; null when it is not filed.
     const CellRange* cellsOf(uint32_t id) const { return m_ObjectCells.find(id); }
+    // Forgets every filed id; the placed ones stay.
+    void clearFiled();
     void clear();
 
     float m_CellSize;
-    CellTable<CellKey, CellKeyHash> m_Cells;
+    CellTable<CellKey, CellLists, CellKeyHash> m_Cells;
     // The cells each id is filed in: always a whole block, row by row.
     types::IdTable<CellRange> m_ObjectCells;
 
@@ -116,13 +147,23 @@ private:
     // they make up half the table.
     static constexpr std::size_t kSweepAbove = 256;
 
-    void appendUnique(uint32_t id, std::vector<uint32_t>& out, std::size_t first) const;
-    void fileInto(uint32_t id, const CellRange& range);
-    void takeOutOf(uint32_t id, const CellRange& range);
+    enum class Layer { Filed, Placed };
+    static IdList& listOf(CellLists& cell, Layer layer) { return layer == Layer::Filed ? cell.filed : cell.placed; }
+    static const IdList& listOf(const CellLists& cell, Layer layer)
+    {
+        return layer == Layer::Filed ? cell.filed : cell.placed;
+    }
 
-    std::vector<std::pair<uint32_t, CellRange>> m_Oversized;
-    // Cells emptied by removals since the last sweep (some may have filled
-    // again: an upper bound of the empty cells in m_Cells).
+    void appendUnique(uint32_t id, std::vector<uint32_t>& out, std::size_t first) const;
+    void fileInto(Layer layer, uint32_t id, const CellRange& range);
+    void takeOutOf(Layer layer, uint32_t id, const CellRange& range);
+    void queryLayer(Layer layer, const CellRange& range, std::vector<uint32_t>& out) const;
+    void sweepIfHalfEmpty();
+
+    // Per layer.
+    std::array<std::vector<std::pair<uint32_t, CellRange>>, 2> m_Oversized;
+    // Cells emptied (both lists) by removals since the last sweep (some may
+    // have filled again: an upper bound of the empty cells in m_Cells).
     std::size_t m_EmptiedCells = 0;
 };
 
