@@ -39,7 +39,11 @@ function(velmora_add_python_module python sources out_var)
   # The interpreter provides the Python symbols at load time; keep the
   # engine's own symbols inside the module so PyInit_* is all it exports.
   target_link_options(${name} PRIVATE "LINKER:--exclude-libs,ALL")
+  # The binding files are compiled as one: each would parse and instantiate
+  # much of pybind11 again, which is most of the module's build time.
   set_target_properties(${name} PROPERTIES
+    UNITY_BUILD ON
+    UNITY_BUILD_BATCH_SIZE 0
     PREFIX ""
     SUFFIX "${PY_SUFFIX}"
     CXX_VISIBILITY_PRESET hidden
