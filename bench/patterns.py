@@ -9,9 +9,12 @@ level is), and each pattern changes a little per frame, as games do:
            images, as a flip-book animation does;
   hud      2 000 UI texts over the level, 50 of them changed.
 Prints, per N, the median milliseconds per frame (Python calls + render())
-of each pattern, and each pattern's extra cost over `still`. The last lines
-compare the extra costs at the two sizes: a frame should cost what changed,
-so the ratio should stay near 1 however large the level is.
+of each pattern, and each pattern's extra cost over `still`. Within each
+pattern's run, frames with the change alternate with frames without it, so
+the change's own cost is also measured against frames of the same process
+(the steadier figure on a shared machine). The last lines compare the extra
+costs at the two sizes: a frame should cost what changed, so the ratio
+should stay near 1 however large the level is.
 Run under Xvfb by `make bench` (Mesa's software renderer: the GPU side is
 the CPU here too).
 """
@@ -25,8 +28,8 @@ import time
 velmora = importlib.import_module("velmora_py%d%d" % sys.version_info[:2])
 
 SIZES = [int(n) for n in sys.argv[1:]] or [10_000, 100_000]
-FRAMES = 60
-WARMUP = 5
+FRAMES = 120
+WARMUP = 6
 CHANGES = 100
 HUD_TEXTS = 2_000
 HUD_CHANGES = 50
@@ -50,19 +53,22 @@ def new_level(still):
 
 
 def median_frame_ms(app, change):
-    times = []
-    for frame in range(WARMUP + FRAMES):
+    """Median ms of the frames with the change, and of the frames between
+    them without it."""
+    changed, plain = [], []
+    for frame in range(WARMUP + 2 * FRAMES):
         start = time.perf_counter()
-        change(frame)
+        if frame % 2:
+            change(frame // 2)
         app.render()
         if frame >= WARMUP:
-            times.append((time.perf_counter() - start) * 1000)
-    return statistics.median(times)
+            (changed if frame % 2 else plain).append((time.perf_counter() - start) * 1000)
+    return statistics.median(changed), statistics.median(plain)
 
 
 def still(still_count):
     app, _ = new_level(still_count)
-    ms = median_frame_ms(app, lambda frame: None)
+    ms, _ = median_frame_ms(app, lambda frame: None)
     app.quit()
     return ms
 
@@ -128,19 +134,22 @@ PATTERNS = [("churn", churn), ("animate", animate), ("hud", hud)]
 def main():
     print("Velmora game-patterns benchmark, Python %d.%d (N still sprites off screen; median of %d frames,"
           " ms per frame of Python calls + render())" % (sys.version_info[:2] + (FRAMES,)))
-    extra = {}
+    extra, own = {}, {}
     for size in SIZES:
         base = still(size)
         print("  N = %7d: still %7.2f ms" % (size, base))
         for name, pattern in PATTERNS:
-            ms = pattern(size)
+            ms, between = pattern(size)
             extra[(name, size)] = ms - base
-            print("  N = %7d: %-7s %7.2f ms, extra over still %6.2f ms" % (size, name, ms, ms - base))
+            own[(name, size)] = ms - between
+            print("  N = %7d: %-7s %7.2f ms, extra over still %6.2f ms; the change's own cost %6.2f ms"
+                  " (frames without it, same run: %.2f ms)" % (size, name, ms, ms - base, ms - between, between))
     if len(SIZES) == 2:
         small, large = SIZES
         for name, _ in PATTERNS:
-            print("  %-7s extra at %d / extra at %d: %.2f" % (
-                name, large, small, extra[(name, large)] / max(extra[(name, small)], 1e-3)))
+            print("  %-7s extra at %d / extra at %d: %.2f; the change's own cost: %.2f" % (
+                name, large, small, extra[(name, large)] / max(extra[(name, small)], 1e-3),
+                own[(name, large)] / max(own[(name, small)], 1e-3)))
 
 
 if __name__ == "__main__":
