@@ -37,6 +37,20 @@ AABB boundsOf(const BoxList& boxes, Vec2 p)
     return AABB{{(minX + maxX) * 0.5f, (minY + maxY) * 0.5f}, (maxX - minX) * 0.5f, (maxY - minY) * 0.5f};
 }
 
+// The first touching pair of boxes of two objects, in the order their boxes
+// were added; the empty hit when none touch.
+Hit firstHit(const BoxList& boxesA, Vec2 posA, const BoxList& boxesB, Vec2 posB)
+{
+    for (const AABB& a : boxesA) {
+        for (const AABB& b : boxesB) {
+            const Hit hit = hitTest(worldBox(a, posA), worldBox(b, posB));
+            if (hit.collision)
+                return hit;
+        }
+    }
+    return Hit{};
+}
+
 } // namespace
 
 CollisionManager::Body& CollisionManager::bodyOf(uint32_t id)
@@ -125,15 +139,13 @@ void CollisionManager::stampMove(uint32_t id, Body* body)
 
 void CollisionManager::listMoved(uint32_t id, Body* body)
 {
-    if (body) {
-        if (body->listedFor == m_GridUpdates)
-            return;
-        body->listedFor = m_GridUpdates;
-    }
     // Ids listed late (a first box after an earlier move) are put back in
     // their order at the update. (Ids without a record are gone: they only
     // leave the grid, and their place does not matter.)
     if (body) {
+        if (body->listedFor == m_GridUpdates)
+            return;
+        body->listedFor = m_GridUpdates;
         if (body->firstMove < m_LastListed)
             m_MovedUnsorted = true;
         m_LastListed = std::max(m_LastListed, body->firstMove);
@@ -213,16 +225,7 @@ Hit CollisionManager::collidesWith(uint32_t idA, uint32_t idB) const
     if (!boxesA || !boxesB)
         throw std::runtime_error("[Collision Manager] Cannot check for collision between the two objects, at least "
                                  "one has no collision bounds");
-    const Vec2 posA = m_Positions.position(idA);
-    const Vec2 posB = m_Positions.position(idB);
-    for (const AABB& a : *boxesA) {
-        for (const AABB& b : *boxesB) {
-            const Hit hit = hitTest(worldBox(a, posA), worldBox(b, posB));
-            if (hit.collision)
-                return hit;
-        }
-    }
-    return Hit{};
+    return firstHit(*boxesA, m_Positions.position(idA), *boxesB, m_Positions.position(idB));
 }
 
 std::vector<Hit> CollisionManager::isColliding(uint32_t id)
@@ -244,20 +247,9 @@ std::vector<Hit> CollisionManager::isColliding(uint32_t id)
         const BoxList* otherBoxes = findBoxes(other);
         if (!otherBoxes)
             continue;
-        const Vec2 otherPos = m_Positions.position(other);
-        bool found = false;
-        for (const AABB& a : boxes) {
-            for (const AABB& b : *otherBoxes) {
-                const Hit hit = hitTest(worldBox(a, pos), worldBox(b, otherPos));
-                if (hit.collision) {
-                    hits.push_back(hit);
-                    found = true;
-                    break;
-                }
-            }
-            if (found)
-                break;
-        }
+        const Hit hit = firstHit(boxes, pos, *otherBoxes, m_Positions.position(other));
+        if (hit.collision)
+            hits.push_back(hit);
     }
     if (wasEmpty && !hits.empty())
         m_HitsWritten.push_back(id);
