@@ -10,6 +10,21 @@
 
 namespace velmora::collision {
 
+namespace {
+
+// Calls visit(key) for every cell of the range: rows ascending, then columns.
+template <typename Visit>
+void forEachCell(const CellRange& range, Visit&& visit)
+{
+    if (range.empty())
+        return;
+    for (int32_t y = range.y0; y <= range.y1; ++y)
+        for (int32_t x = range.x0; x <= range.x1; ++x)
+            visit(CellKey{x, y});
+}
+
+} // namespace
+
 int32_t SpatialGrid::cellIndex(double coordinate) const
 {
     // Cell coordinates stay far inside int32 so that range arithmetic cannot
@@ -51,13 +66,11 @@ void SpatialGrid::refile(uint32_t id, const CellRange& range, bool keepOrder)
     const CellRange* found = m_ObjectCells.find(id);
     if (found && *found == range && range.count() <= kMaxCellsPerId) {
         if (keepOrder) {
-            for (int32_t y = range.y0; y <= range.y1 && !range.empty(); ++y) {
-                for (int32_t x = range.x0; x <= range.x1; ++x) {
-                    IdList& ids = m_Cells.find(CellKey{x, y})->second.filed;
-                    ids.remove(id);
-                    ids.push_back(id);
-                }
-            }
+            forEachCell(range, [&](CellKey key) {
+                IdList& ids = m_Cells.find(key)->second.filed;
+                ids.remove(id);
+                ids.push_back(id);
+            });
         }
         return;
     }
@@ -79,9 +92,7 @@ void SpatialGrid::fileInto(Layer layer, uint32_t id, const CellRange& range)
         m_Oversized[static_cast<std::size_t>(layer)].emplace_back(id, range);
         return;
     }
-    for (int32_t y = range.y0; y <= range.y1 && !range.empty(); ++y)
-        for (int32_t x = range.x0; x <= range.x1; ++x)
-            listOf(m_Cells[CellKey{x, y}], layer).push_back(id);
+    forEachCell(range, [&](CellKey key) { listOf(m_Cells[key], layer).push_back(id); });
 }
 
 void SpatialGrid::takeOutOf(Layer layer, uint32_t id, const CellRange& range)
@@ -92,13 +103,11 @@ void SpatialGrid::takeOutOf(Layer layer, uint32_t id, const CellRange& range)
                                        [id](const auto& entry) { return entry.first == id; }),
                         oversized.end());
     } else {
-        for (int32_t y = range.y0; y <= range.y1 && !range.empty(); ++y) {
-            for (int32_t x = range.x0; x <= range.x1; ++x) {
-                const auto cell = m_Cells.find(CellKey{x, y});
-                if (cell != m_Cells.end() && listOf(cell->second, layer).remove(id) != 0 && cell->second.empty())
-                    ++m_EmptiedCells;
-            }
-        }
+        forEachCell(range, [&](CellKey key) {
+            const auto cell = m_Cells.find(key);
+            if (cell != m_Cells.end() && listOf(cell->second, layer).remove(id) != 0 && cell->second.empty())
+                ++m_EmptiedCells;
+        });
     }
     sweepIfHalfEmpty();
 }
@@ -148,13 +157,11 @@ void SpatialGrid::queryLayer(Layer layer, const CellRange& range, std::vector<ui
     };
 
     if (range.count() <= m_Cells.size()) {
-        for (int32_t y = range.y0; y <= range.y1; ++y) {
-            for (int32_t x = range.x0; x <= range.x1; ++x) {
-                const auto cell = m_Cells.find(CellKey{x, y});
-                if (cell != m_Cells.end())
-                    visit(listOf(cell->second, layer));
-            }
-        }
+        forEachCell(range, [&](CellKey key) {
+            const auto cell = m_Cells.find(key);
+            if (cell != m_Cells.end())
+                visit(listOf(cell->second, layer));
+        });
     } else {
         // A range larger than the grid itself: walk the existing cells inside
         // it instead, in the same row-then-column order.
