@@ -24,12 +24,16 @@ void makeRoom(std::vector<T>& entries, std::size_t need, std::size_t cap = SIZE_
     entries.reserve(std::max(need, std::min(grown, cap)));
 }
 
+[[noreturn]] void throwNoRecord(uint32_t id)
+{
+    throw std::out_of_range("[Scene] Object " + std::to_string(id) + " has no sprite record");
+}
+
 } // namespace
 
 const Sprite* SpriteStore::find(uint32_t id) const
 {
-    const Location* at = m_Locations.find(id);
-    return at ? &m_Chunks[at->chunk].sprites[at->index] : nullptr;
+    return const_cast<SpriteStore*>(this)->find(id);
 }
 
 Sprite* SpriteStore::find(uint32_t id)
@@ -52,7 +56,7 @@ const BatchKey& SpriteStore::keyOf(uint32_t id) const
 {
     const Location* at = m_Locations.find(id);
     if (!at)
-        throw std::out_of_range("[Scene] Object " + std::to_string(id) + " has no sprite record");
+        throwNoRecord(id);
     return m_Chunks[at->chunk].batch->key;
 }
 
@@ -81,7 +85,7 @@ void SpriteStore::changeKey(uint32_t id, const BatchKey& key)
 {
     const Location* found = m_Locations.find(id);
     if (!found)
-        throw std::out_of_range("[Scene] Object " + std::to_string(id) + " has no sprite record");
+        throwNoRecord(id);
     const Location from = *found;
     if (m_Chunks[from.chunk].batch->key == key)
         return;
@@ -110,17 +114,9 @@ SpriteStore::Location SpriteStore::place(const Sprite& sprite, const BatchKey& k
     // its end (nothing to find, nothing that can fail).
     if (m_RecentBatch && m_RecentBatch->key == key) {
         const uint32_t tail = m_RecentBatch->chunks.back();
-        std::vector<Sprite>& sprites = m_Chunks[tail].sprites;
-        if (sprites.size() < sprites.capacity() && sprite.id > sprites.back().id) {
-            sprites.push_back(sprite);
-            sprites.back().alive = true;
-            ++m_Chunks[tail].live;
-            m_Chunks[tail].boundsKnown = false;
-            ++m_RecentBatch->records;
-            if (sprite.shape != MeshShape::Quad)
-                ++m_RecentBatch->nonQuads;
-            return Location{tail, static_cast<uint32_t>(sprites.size() - 1)};
-        }
+        const std::vector<Sprite>& sprites = m_Chunks[tail].sprites;
+        if (sprites.size() < sprites.capacity() && sprite.id > sprites.back().id)
+            return fileAt(*m_RecentBatch, tail, sprites.size(), sprite);
     }
 
     // --- Make room: everything here may throw, and nothing shows yet. ---
@@ -214,17 +210,22 @@ SpriteStore::Location SpriteStore::place(const Sprite& sprite, const BatchKey& k
             }
         }
     }
-    std::vector<Sprite>& sprites = m_Chunks[chunk].sprites;
-    sprites.insert(sprites.begin() + static_cast<std::ptrdiff_t>(index), sprite);
-    sprites[index].alive = true;
-    relocate(chunk, index + 1);
+    return fileAt(*target, chunk, index, sprite);
+}
+
+SpriteStore::Location SpriteStore::fileAt(SpriteBatch& batch, uint32_t chunk, std::size_t index,
+                                          const Sprite& sprite)
+{
     SpriteChunk& into = m_Chunks[chunk];
+    into.sprites.insert(into.sprites.begin() + static_cast<std::ptrdiff_t>(index), sprite);
+    into.sprites[index].alive = true;
+    relocate(chunk, index + 1);
     ++into.live;
     into.boundsKnown = false;
-    ++target->records;
+    ++batch.records;
     if (sprite.shape != MeshShape::Quad)
-        ++target->nonQuads;
-    m_RecentBatch = target;
+        ++batch.nonQuads;
+    m_RecentBatch = &batch;
     return Location{chunk, static_cast<uint32_t>(index)};
 }
 

@@ -83,6 +83,9 @@ private:
     // id is left to the caller. Makes room first: when it throws, nothing
     // has changed.
     Location place(const Sprite& sprite, const BatchKey& key);
+    // place()'s commit: the record goes in at `index` of `chunk`, which has
+    // room for it, and the chunk and batch count it.
+    Location fileAt(SpriteBatch& batch, uint32_t chunk, std::size_t index, const Sprite& sprite);
     // Turns the record at `at` into a tombstone, and lets its chunk and batch
     // go when they empty.
     void bury(Location at) noexcept;
