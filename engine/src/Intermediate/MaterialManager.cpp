@@ -36,8 +36,8 @@ MaterialDesc makeSpriteMaterial(const std::string& shaderPath, bool hasTexture)
     MaterialDesc desc;
     desc.shaderPath = shaderPath;
     desc.hasTexture = hasTexture;
-    desc.texturePath = hasTexture ? "@embed/Textures/Default" : "";
-    desc.slot = hasTexture ? 1 : 0;
+    desc.texturePath = hasTexture ? kSpriteTexturePath : "";
+    desc.slot = hasTexture ? kSpriteTextureSlot : 0;
     return desc;
 }
 

@@ -31,8 +31,12 @@ struct MaterialDesc {
     int32_t slot = 0;
 };
 
-// The material of a freshly spawned sprite: a textured one starts with the
-// built-in checkerboard on texture unit 1.
+// A freshly spawned textured sprite starts with the built-in checkerboard on
+// texture unit 1.
+inline const std::string kSpriteTexturePath = "@embed/Textures/Default";
+constexpr int32_t kSpriteTextureSlot = 1;
+
+// The material of a freshly spawned sprite (see above).
 MaterialDesc makeSpriteMaterial(const std::string& shaderPath, bool hasTexture);
 
 struct Material {

@@ -119,14 +119,13 @@ std::shared_ptr<Object> Scene::spawnQuad(types::Vec2 pos, types::Vec2 halfExtent
     // building the two descriptions: this runs for every bullet.
     const uint32_t id = issueObjectId();
     MaterialManager& materials = m_Context->m_Materials;
-    static const std::string s_DefaultTexture = "@embed/Textures/Default";
     const ShaderHandle shader = materials.loadShader(shaderPath);
-    const TextureHandle texture = hasTexture ? materials.loadTexture(s_DefaultTexture) : MaterialManager::kNoTexture;
+    const TextureHandle texture = hasTexture ? materials.loadTexture(kSpriteTexturePath) : MaterialManager::kNoTexture;
     Sprite sprite;
     sprite.transform = Transform{pos, 0.0f, {1.0f, 1.0f}};
     sprite.size = halfExtents;
     sprite.id = id;
-    sprite.slot = hasTexture ? 1 : 0;
+    sprite.slot = hasTexture ? kSpriteTextureSlot : 0;
     return fileSprite(id, sprite, BatchKey{texture, shader, zIndex});
 }
 
