@@ -162,12 +162,12 @@ bool Scene::moveObject(uint32_t id, types::Vec2 to, bool relative)
     const types::Vec2 delta = relative ? to : types::Vec2{to.x - pos.x, to.y - pos.y};
     if (!m_Inactive)
         sprite->transform.pos = relative ? types::Vec2{pos.x + to.x, pos.y + to.y} : to;
+    // Push-out only writes positions (records stay where they are), and
+    // leaves the mover's own alone: the correction is ours.
     const types::Vec2 correction = m_Collisions.moved(id, delta);
-    // Push-out leaves the mover's own record alone: the correction is ours.
     if ((correction.x != 0.0f || correction.y != 0.0f) && !m_Inactive) {
-        Sprite* moved = m_Sprites.findToMove(id);
-        moved->transform.pos.x += correction.x;
-        moved->transform.pos.y += correction.y;
+        sprite->transform.pos.x += correction.x;
+        sprite->transform.pos.y += correction.y;
     }
     return true;
 }
