@@ -1,13 +1,15 @@
 // ---------------------------------------------------------------------------
 // Velmora :: Intermediate :: Renderer
 //
-// Draws a scene's batches: per batch one shader, one texture, the
-// CPU-transformed vertices and indices and one indexed draw call. Objects
-// outside the view are skipped before any vertex is written, and a chunk
-// whose box lies outside it is passed over whole.
-// Quads are written straight into the mapped vertex and index buffers, which
-// are filled as streams (see mapStream); other meshes are built in staging
-// arrays that only ever grow and copied in.
+// Draws a scene's batches: per batch one shader, one texture and the
+// CPU-transformed vertices, drawn indexed. Objects outside the view are
+// skipped before any vertex is written, and a chunk whose box lies outside
+// it is passed over whole.
+// Quads are written straight into the mapped vertex buffer, which is filled
+// as a stream (see mapStream), in pieces of at most kPieceQuads quads, one
+// draw call each, all reading one fixed buffer of quad indices. Batches
+// with other meshes are built in staging arrays that only ever grow, and
+// copied in with their own indices.
 // ---------------------------------------------------------------------------
 #pragma once
 
