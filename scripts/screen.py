@@ -75,6 +75,21 @@ def write_png(path, width, height, rows):
         _chunk(out, b"IEND", b"")
 
 
+def read_png(path):
+    """Width, height and RGB rows (top first) of a PNG as write_png writes it:
+    8-bit RGB, one IDAT chunk, no row filters."""
+    with open(path, "rb") as source:
+        data = source.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError("%s is not a PNG" % path)
+    width, height = struct.unpack(">II", data[16:24])
+    start = data.index(b"IDAT") + 4
+    (length,) = struct.unpack(">I", data[start - 8:start - 4])
+    raw = zlib.decompress(data[start:start + length])
+    stride = 1 + 3 * width
+    return width, height, [raw[y * stride + 1:(y + 1) * stride] for y in range(height)]
+
+
 def _channel(value, mask):
     shift = (mask & -mask).bit_length() - 1
     return ((value & mask) >> shift) * 255 // (mask >> shift)

@@ -16,7 +16,6 @@ import shutil
 import subprocess
 import sys
 import zipfile
-import zlib
 
 import pytest
 
@@ -159,20 +158,6 @@ def test_pip_install_of_the_source_tree_draws(tmp_path):
     assert printed["package"].startswith(site + os.sep)
 
 
-def read_png(path):
-    """Width, height and RGB rows of a PNG as scripts/screen.py writes them
-    (8-bit RGB, one IDAT chunk, no row filters)."""
-    with open(path, "rb") as f:
-        data = f.read()
-    assert data[:8] == b"\x89PNG\r\n\x1a\n"
-    width, height = int.from_bytes(data[16:20], "big"), int.from_bytes(data[20:24], "big")
-    start = data.index(b"IDAT") + 4
-    length = int.from_bytes(data[start - 8:start - 4], "big")
-    raw = zlib.decompress(data[start:start + length])
-    stride = 1 + 3 * width
-    return width, height, [raw[y * stride + 1:(y + 1) * stride] for y in range(height)]
-
-
 def test_make_demo_plays_headless_with_its_own_module_only(tmp_path):
     version = version_of(PYTHONS[0])
     env = user_env()
@@ -190,7 +175,7 @@ def test_make_demo_plays_headless_with_its_own_module_only(tmp_path):
     # shows the many colours of floor, walls, crates and gems.
     shots = re.findall(r"^screenshot: (.+)$", out, re.M)
     assert shots, out
-    width, height, rows = read_png(shots[-1])
+    width, height, rows = screen.read_png(shots[-1])
     assert (width, height) == (800, 600)
     pixels = {bytes(row[x:x + 3]) for row in rows[::10] for x in range(0, 3 * width, 30)}
     assert len(pixels) > 20, len(pixels)
