@@ -72,6 +72,21 @@ struct BareInput {
 
 } // namespace
 
+// Calls f(*args) n times straight through the C API: what a measurement
+// counts inside this function is the calls themselves (the binding layer
+// and what it calls), without the interpreter's loop around them.
+// Instruction counters collect inside it by its name (bench/input.py gives
+// it to callgrind), so it has a plain one, outside any namespace.
+[[gnu::noinline]] void velmoraBenchCallManyTimes(pybind11::object f, pybind11::tuple args, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        PyObject* result = PyObject_Call(f.ptr(), args.ptr(), nullptr);
+        if (!result)
+            throw pybind11::error_already_set();
+        Py_DECREF(result);
+    }
+}
+
 PYBIND11_MODULE(VELMORA_BARE_MODULE_NAME, m)
 {
     pybind11::class_<BarePair>(m, "BarePair")
@@ -98,6 +113,7 @@ PYBIND11_MODULE(VELMORA_BARE_MODULE_NAME, m)
         .def_static("named", &BareInput::named, pybind11::arg("name"))
         .def_static("pair", &BareInput::pair)
         .def_static("text", &BareInput::text);
+    m.def("call_many_times", &velmoraBenchCallManyTimes, pybind11::arg("f"), pybind11::arg("args"), pybind11::arg("n"));
     m.def("spawn", &spawn, pybind11::arg("pos_x"), pybind11::arg("pos_y"), pybind11::arg("scale_x"),
           pybind11::arg("scale_y"), pybind11::arg("shader_source_path"), pybind11::arg("has_texture"),
           pybind11::arg("z_index"));
