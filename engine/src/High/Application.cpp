@@ -12,6 +12,10 @@
 
 #include <GLFW/glfw3.h>
 
+#if defined(__linux__)
+#include <dlfcn.h>
+#endif
+
 #include <algorithm>
 #include <cstdio>
 #include <limits>
@@ -39,6 +43,26 @@ GLFWwindow* s_StrandedWindow = nullptr;
 bool onContextThread()
 {
     return std::this_thread::get_id() == g_GLContextThread;
+}
+
+// GLFW loads the OpenGL library at glfwInit and unloads it at glfwTerminate,
+// so every init() after a quit() loads it afresh. On Linux the dispatch
+// library under it takes static thread-local storage each time it is
+// loaded, and after some two hundred loads in one process there is none
+// left: OpenGL then fails to start ("No GLXFBConfigs returned"). One
+// reference held for the life of the process keeps it loaded across quits.
+void holdOpenGLLibrary()
+{
+#if defined(__linux__)
+    static const bool s_Held = [] {
+        // The names GLFW tries, in its order: the first that loads is its.
+        for (const char* name : {"libGLX.so.0", "libGL.so.1", "libGL.so"})
+            if (dlopen(name, RTLD_LAZY | RTLD_LOCAL))
+                return true;
+        return false;
+    }();
+    (void)s_Held;
+#endif
 }
 
 } // namespace
@@ -88,6 +112,7 @@ int Application::init(int winWidth, int winHeight)
         glfwTerminate();
     }
 
+    holdOpenGLLibrary();
     if (!glfwInit())
         return -1;
     glfwSetErrorCallback(onGlfwError);
