@@ -114,6 +114,9 @@ def place_camera(scene, camera):
 def test_a_sprite_spawned_at_the_converted_point_sits_under_the_pointer(vm, window, what, camera, pointer):
     scene = window.app.make_new_scene()
     place_camera(scene, camera)
+    # Xvfb can draw the cursor into the very screen these pixels are read
+    # from: hidden over the window, it leaves them to the scene.
+    window.app.set_cursor_visible(False)
     window.frames()
     window.point_at(*pointer)
     mouse = vm.InputManager.get_mouse_pos()
@@ -160,6 +163,7 @@ def test_the_pixel_under_the_pointer_shows_what_lies_at_the_converted_point_whil
     camera = scene.get_camera()
     camera.zoom(1.7)
     camera.follow(runner)
+    window.app.set_cursor_visible(False)  # out of the screen's pixels (see above)
 
     def tile_under(world):
         col = math.floor(world.x / tile + columns / 2)

@@ -79,7 +79,7 @@ public:
 
     // The window's callbacks, installed by Application::init. Never throw.
     static void onMouseButtonEvent(GLFWwindow* window, int button, int action, int mods);
-    // Window coordinates: pixels from the top-left corner, y down.
+    // Window coordinates: from the window's top-left corner, y down.
     static void onCursorEvent(GLFWwindow* window, double x, double y);
     static void onScrollEvent(GLFWwindow* window, double offsetX, double offsetY);
     // A Unicode code point as the layout and input method produced it.
