@@ -42,4 +42,17 @@ void registerApplication(py::module_& m)
              py::arg("a"));
 }
 
+// --- Additions: window control ----------------------------------------------------
+
+void registerWindowControl(py::module_& m)
+{
+    declaredClass<py::class_<Application>>(m, "Application")
+        .def("set_cursor_visible", &Application::setCursorVisible, py::arg("visible"))
+        .def("get_window_size", &Application::getWindowSize)
+        .def("get_framebuffer_size", &Application::getFramebufferSize)
+        .def("set_fullscreen", &Application::setFullscreen, py::arg("fullscreen"))
+        .def("is_fullscreen", &Application::isFullscreen)
+        .def("set_title", &Application::setTitle, py::arg("title"));
+}
+
 } // namespace velmora::bindings

@@ -37,4 +37,9 @@ void registerInputManager(py::module_& m);
 void registerUIManager(py::module_& m);
 void registerApplication(py::module_& m);
 
+// Additions, registered after the specified surface (see Module.cpp).
+void registerMouseInput(py::module_& m);
+void registerSceneWindowCoordinates(py::module_& m);
+void registerWindowControl(py::module_& m);
+
 } // namespace velmora::bindings

@@ -71,6 +71,12 @@ PYBIND11_MODULE(VELMORA_MODULE_NAME, m)
     registerUIManager(m);
     registerApplication(m);
 
+    // Additions beside the specified surface: new types after the fifteen,
+    // new members after each class's own.
+    registerMouseInput(m);
+    registerSceneWindowCoordinates(m);
+    registerWindowControl(m);
+
     for (const char* name : {"Vec2", "Camera", "InputManager", "Application"})
         refuseBareNew(m, name, true);
     for (const char* name : {"AABB", "Hit", "Object", "Scene", "TextObject", "Text", "UIManager"})

@@ -93,4 +93,20 @@ void registerTextObject(py::module_& m)
         .def("set_color", &TextObject::setColor, py::arg("r"), py::arg("g"), py::arg("b"), py::arg("a"));
 }
 
+// --- Additions: window coordinates -------------------------------------------------
+
+void registerSceneWindowCoordinates(py::module_& m)
+{
+    using SceneClass = py::class_<Scene, std::shared_ptr<Scene>>;
+    declaredClass<SceneClass>(m, "Scene")
+        .def("screen_to_world", [](const Scene& scene, float x, float y) { return scene.screenToWorld({x, y}); },
+             py::arg("x"), py::arg("y"))
+        .def("screen_to_world", [](const Scene& scene, Vec2 point) { return scene.screenToWorld(point); },
+             py::arg("point"))
+        .def("world_to_screen", [](const Scene& scene, float x, float y) { return scene.worldToScreen({x, y}); },
+             py::arg("x"), py::arg("y"))
+        .def("world_to_screen", [](const Scene& scene, Vec2 point) { return scene.worldToScreen(point); },
+             py::arg("point"));
+}
+
 } // namespace velmora::bindings

@@ -106,22 +106,100 @@ class Key:
       LeftShift
     
       RightShift
+    
+      Escape
+    
+      Enter
+    
+      Tab
+    
+      Backspace
+    
+      Insert
+    
+      Delete
+    
+      PageUp
+    
+      PageDown
+    
+      Home
+    
+      End
+    
+      F1
+    
+      F2
+    
+      F3
+    
+      F4
+    
+      F5
+    
+      F6
+    
+      F7
+    
+      F8
+    
+      F9
+    
+      F10
+    
+      F11
+    
+      F12
+    
+      LeftControl
+    
+      LeftAlt
+    
+      LeftSuper
+    
+      RightControl
+    
+      RightAlt
+    
+      RightSuper
     """
     A: typing.ClassVar[Key]
     B: typing.ClassVar[Key]
+    Backspace: typing.ClassVar[Key]
     C: typing.ClassVar[Key]
     D: typing.ClassVar[Key]
+    Delete: typing.ClassVar[Key]
     Down: typing.ClassVar[Key]
     E: typing.ClassVar[Key]
+    End: typing.ClassVar[Key]
+    Enter: typing.ClassVar[Key]
+    Escape: typing.ClassVar[Key]
     F: typing.ClassVar[Key]
+    F1: typing.ClassVar[Key]
+    F10: typing.ClassVar[Key]
+    F11: typing.ClassVar[Key]
+    F12: typing.ClassVar[Key]
+    F2: typing.ClassVar[Key]
+    F3: typing.ClassVar[Key]
+    F4: typing.ClassVar[Key]
+    F5: typing.ClassVar[Key]
+    F6: typing.ClassVar[Key]
+    F7: typing.ClassVar[Key]
+    F8: typing.ClassVar[Key]
+    F9: typing.ClassVar[Key]
     G: typing.ClassVar[Key]
     H: typing.ClassVar[Key]
+    Home: typing.ClassVar[Key]
     I: typing.ClassVar[Key]
+    Insert: typing.ClassVar[Key]
     J: typing.ClassVar[Key]
     K: typing.ClassVar[Key]
     L: typing.ClassVar[Key]
     Left: typing.ClassVar[Key]
+    LeftAlt: typing.ClassVar[Key]
+    LeftControl: typing.ClassVar[Key]
     LeftShift: typing.ClassVar[Key]
+    LeftSuper: typing.ClassVar[Key]
     M: typing.ClassVar[Key]
     N: typing.ClassVar[Key]
     Num0: typing.ClassVar[Key]
@@ -136,13 +214,19 @@ class Key:
     Num9: typing.ClassVar[Key]
     O: typing.ClassVar[Key]
     P: typing.ClassVar[Key]
+    PageDown: typing.ClassVar[Key]
+    PageUp: typing.ClassVar[Key]
     Q: typing.ClassVar[Key]
     R: typing.ClassVar[Key]
     Right: typing.ClassVar[Key]
+    RightAlt: typing.ClassVar[Key]
+    RightControl: typing.ClassVar[Key]
     RightShift: typing.ClassVar[Key]
+    RightSuper: typing.ClassVar[Key]
     S: typing.ClassVar[Key]
     Space: typing.ClassVar[Key]
     T: typing.ClassVar[Key]
+    Tab: typing.ClassVar[Key]
     U: typing.ClassVar[Key]
     Up: typing.ClassVar[Key]
     V: typing.ClassVar[Key]
@@ -441,9 +525,21 @@ class Object:
 class Scene:
     def get_camera(self) -> Camera:
         ...
+    @typing.overload
+    def screen_to_world(self, x: typing.SupportsFloat | typing.SupportsIndex, y: typing.SupportsFloat | typing.SupportsIndex) -> Vec2:
+        ...
+    @typing.overload
+    def screen_to_world(self, point: Vec2) -> Vec2:
+        ...
     def spawn_object(self, pos_x: typing.SupportsFloat | typing.SupportsIndex, pos_y: typing.SupportsFloat | typing.SupportsIndex, scale_x: typing.SupportsFloat | typing.SupportsIndex, scale_y: typing.SupportsFloat | typing.SupportsIndex, shader_source_path: str, has_texture: bool, z_index: typing.SupportsInt | typing.SupportsIndex) -> Object:
         ...
     def spawn_text_object(self, pos_x: typing.SupportsFloat | typing.SupportsIndex, pos_y: typing.SupportsFloat | typing.SupportsIndex, text: str, scale: typing.SupportsFloat | typing.SupportsIndex) -> TextObject:
+        ...
+    @typing.overload
+    def world_to_screen(self, x: typing.SupportsFloat | typing.SupportsIndex, y: typing.SupportsFloat | typing.SupportsIndex) -> Vec2:
+        ...
+    @typing.overload
+    def world_to_screen(self, point: Vec2) -> Vec2:
         ...
 class TextObject:
     def set_color(self, r: typing.SupportsFloat | typing.SupportsIndex, g: typing.SupportsFloat | typing.SupportsIndex, b: typing.SupportsFloat | typing.SupportsIndex, a: typing.SupportsFloat | typing.SupportsIndex) -> None:
@@ -482,16 +578,40 @@ class InputManager:
     def create_action(name: str, trigger: InputTrigger, keys: collections.abc.Sequence[Key]) -> None:
         ...
     @staticmethod
+    def create_mouse_action(name: str, trigger: InputTrigger, buttons: collections.abc.Sequence[MouseButton]) -> None:
+        ...
+    @staticmethod
+    def get_mouse_delta() -> Vec2:
+        ...
+    @staticmethod
+    def get_mouse_pos() -> Vec2:
+        ...
+    @staticmethod
+    def get_scroll() -> Vec2:
+        ...
+    @staticmethod
+    def get_typed_text() -> str:
+        ...
+    @staticmethod
     def is_action_active(action: str) -> bool:
         ...
     @staticmethod
     def is_key_down(key: Key) -> bool:
         ...
     @staticmethod
+    def is_mouse_down(button: MouseButton) -> bool:
+        ...
+    @staticmethod
     def was_key_pressed(key: Key) -> bool:
         ...
     @staticmethod
     def was_key_released(key: Key) -> bool:
+        ...
+    @staticmethod
+    def was_mouse_pressed(button: MouseButton) -> bool:
+        ...
+    @staticmethod
+    def was_mouse_released(button: MouseButton) -> bool:
         ...
     def __init__(self) -> None:
         ...
@@ -510,9 +630,15 @@ class Application:
         ...
     def get_delta_time(self) -> float:
         ...
+    def get_framebuffer_size(self) -> tuple[int, int]:
+        ...
     def get_now(self) -> float:
         ...
+    def get_window_size(self) -> tuple[int, int]:
+        ...
     def init(self, win_width: typing.SupportsInt | typing.SupportsIndex, win_height: typing.SupportsInt | typing.SupportsIndex) -> int:
+        ...
+    def is_fullscreen(self) -> bool:
         ...
     def make_new_scene(self) -> Scene:
         ...
@@ -528,28 +654,104 @@ class Application:
         ...
     def set_clear_color(self, r: typing.SupportsFloat | typing.SupportsIndex, g: typing.SupportsFloat | typing.SupportsIndex, b: typing.SupportsFloat | typing.SupportsIndex, a: typing.SupportsFloat | typing.SupportsIndex) -> None:
         ...
+    def set_cursor_visible(self, visible: bool) -> None:
+        ...
+    def set_fullscreen(self, fullscreen: bool) -> None:
+        ...
+    def set_title(self, title: str) -> None:
+        ...
     def should_close(self) -> bool:
+        ...
+class MouseButton:
+    """
+    Members:
+    
+      Left
+    
+      Right
+    
+      Middle
+    """
+    Left: typing.ClassVar[MouseButton]
+    Middle: typing.ClassVar[MouseButton]
+    Right: typing.ClassVar[MouseButton]
+    __members__: typing.ClassVar[dict[str, MouseButton]]
+    @typing.overload
+    def __eq__(self, other: MouseButton) -> bool:
+        ...
+    @typing.overload
+    def __eq__(self, other: typing.Any) -> bool:
+        ...
+    def __getstate__(self) -> int:
+        ...
+    def __hash__(self) -> int:
+        ...
+    def __index__(self) -> int:
+        ...
+    def __init__(self, value: typing.SupportsInt | typing.SupportsIndex) -> None:
+        ...
+    def __int__(self) -> int:
+        ...
+    @typing.overload
+    def __ne__(self, other: MouseButton) -> bool:
+        ...
+    @typing.overload
+    def __ne__(self, other: typing.Any) -> bool:
+        ...
+    def __repr__(self) -> str:
+        ...
+    def __setstate__(self, state: typing.SupportsInt | typing.SupportsIndex) -> None:
+        ...
+    def __str__(self) -> str:
+        ...
+    @property
+    def name(self) -> str:
+        ...
+    @property
+    def value(self) -> int:
         ...
 A: Key
 B: Key
+Backspace: Key
 Bottom: Direction
 BottomLeft: Anchor
 BottomRight: Anchor
 C: Key
 Center: Anchor
 D: Key
+Delete: Key
 Down: Key
 E: Key
+End: Key
+Enter: Key
+Escape: Key
 F: Key
+F1: Key
+F10: Key
+F11: Key
+F12: Key
+F2: Key
+F3: Key
+F4: Key
+F5: Key
+F6: Key
+F7: Key
+F8: Key
+F9: Key
 G: Key
 H: Key
 Hold: InputTrigger
+Home: Key
 I: Key
+Insert: Key
 J: Key
 K: Key
 L: Key
 Left: Direction
+LeftAlt: Key
+LeftControl: Key
 LeftShift: Key
+LeftSuper: Key
 M: Key
 N: Key
 Num0: Key
@@ -564,15 +766,21 @@ Num8: Key
 Num9: Key
 O: Key
 P: Key
+PageDown: Key
+PageUp: Key
 Press: InputTrigger
 Q: Key
 R: Key
 Release: InputTrigger
 Right: Direction
+RightAlt: Key
+RightControl: Key
 RightShift: Key
+RightSuper: Key
 S: Key
 Space: Key
 T: Key
+Tab: Key
 Top: Direction
 TopLeft: Anchor
 TopRight: Anchor

@@ -1,5 +1,6 @@
 // InputManager: the key map built from made-up keyboard layouts, and key and
-// action state driven by key events fed straight into the callback.
+// action state driven by key events fed straight into the callback; the
+// mouse, typed text and mouse actions likewise through their callbacks.
 #include "Input/InputManager.h"
 
 #include <GLFW/glfw3.h>
@@ -66,6 +67,8 @@ protected:
         useLayout(usLayout());
         for (int code = GLFW_KEY_SPACE; code <= GLFW_KEY_LAST; ++code)
             release(code);
+        for (int button = 0; button <= GLFW_MOUSE_BUTTON_LAST; ++button)
+            InputManager::onMouseButtonEvent(nullptr, button, GLFW_RELEASE, 0);
         InputManager::beginFrame();
     }
 };
@@ -254,6 +257,217 @@ TEST_F(Input, UnknownActionRaisesEveryTimeAndIsNotCreated)
         }
         InputManager::createAction("made " + std::to_string(attempt), velmora::Hold, {Key::Space});
     }
+}
+
+// --- The rest of the keyboard, the mouse and typed text ------------------------
+
+using velmora::inputs::MouseButton;
+
+const std::pair<Key, int> addedKeys[] = {
+    {Key::Escape, GLFW_KEY_ESCAPE},     {Key::Enter, GLFW_KEY_ENTER},           {Key::Tab, GLFW_KEY_TAB},
+    {Key::Backspace, GLFW_KEY_BACKSPACE}, {Key::Insert, GLFW_KEY_INSERT},     {Key::Delete, GLFW_KEY_DELETE},
+    {Key::PageUp, GLFW_KEY_PAGE_UP},    {Key::PageDown, GLFW_KEY_PAGE_DOWN},    {Key::Home, GLFW_KEY_HOME},
+    {Key::End, GLFW_KEY_END},           {Key::F1, GLFW_KEY_F1},                 {Key::F2, GLFW_KEY_F2},
+    {Key::F3, GLFW_KEY_F3},             {Key::F4, GLFW_KEY_F4},                 {Key::F5, GLFW_KEY_F5},
+    {Key::F6, GLFW_KEY_F6},             {Key::F7, GLFW_KEY_F7},                 {Key::F8, GLFW_KEY_F8},
+    {Key::F9, GLFW_KEY_F9},             {Key::F10, GLFW_KEY_F10},               {Key::F11, GLFW_KEY_F11},
+    {Key::F12, GLFW_KEY_F12},           {Key::LeftControl, GLFW_KEY_LEFT_CONTROL}, {Key::LeftAlt, GLFW_KEY_LEFT_ALT},
+    {Key::LeftSuper, GLFW_KEY_LEFT_SUPER}, {Key::RightControl, GLFW_KEY_RIGHT_CONTROL},
+    {Key::RightAlt, GLFW_KEY_RIGHT_ALT}, {Key::RightSuper, GLFW_KEY_RIGHT_SUPER},
+};
+
+TEST_F(Input, AddedKeysAreTranslatedOneToOneOnEveryLayout)
+{
+    // A layout that names some of these codes like letters, and one whose
+    // letters are not Latin: the added keys keep their own codes either way.
+    std::map<int, std::string> misleading = usLayout();
+    misleading[GLFW_KEY_ESCAPE] = "e";
+    misleading[GLFW_KEY_F1] = "1";
+    misleading[GLFW_KEY_TAB] = "";  // no scancode at all
+    std::map<int, std::string> nonLatin = usLayout();
+    for (int code = GLFW_KEY_A; code <= GLFW_KEY_Z; ++code)
+        nonLatin[code] = "ж";
+    for (const auto& layout : {usLayout(), misleading, nonLatin}) {
+        useLayout(layout);
+        InputManager::createAction("added-keys", velmora::Hold, {Key::Escape, Key::F12});
+        for (const auto& [key, code] : addedKeys) {
+            EXPECT_EQ(InputManager::glfwCodeOf(key), code) << code;
+            press(code);
+            EXPECT_TRUE(InputManager::isKeyDown(key)) << code;
+            EXPECT_TRUE(InputManager::wasKeyPressed(key)) << code;
+            release(code);
+            EXPECT_FALSE(InputManager::isKeyDown(key)) << code;
+            EXPECT_TRUE(InputManager::wasKeyReleased(key)) << code;
+        }
+        // The layout's names still bind the letters they print.
+        if (&layout == &misleading) {
+            EXPECT_EQ(InputManager::glfwCodeOf(Key::E), GLFW_KEY_E);
+            EXPECT_EQ(InputManager::glfwCodeOf(Key::Num1), GLFW_KEY_1);
+        }
+        InputManager::beginFrame();
+        press(GLFW_KEY_ESCAPE);
+        EXPECT_TRUE(InputManager::isActionActive("added-keys"));
+        release(GLFW_KEY_ESCAPE);
+        EXPECT_FALSE(InputManager::isActionActive("added-keys"));
+        InputManager::beginFrame();
+    }
+}
+
+TEST_F(Input, MouseButtonsFollowTheKeysEdgeRules)
+{
+    const auto states = [](MouseButton button) {
+        return std::vector<bool>{InputManager::isMouseDown(button), InputManager::wasMousePressed(button),
+                                 InputManager::wasMouseReleased(button)};
+    };
+    const auto event = [](int button, int action) { InputManager::onMouseButtonEvent(nullptr, button, action, 0); };
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, int>> events;  // (GLFW button, action) within one poll
+        std::vector<bool> right;                  // down, pressed, released of MouseButton::Right afterwards
+        std::vector<bool> rightNextFrame;
+    };
+    const Case cases[] = {
+        {"press", {{GLFW_MOUSE_BUTTON_RIGHT, GLFW_PRESS}}, {true, true, false}, {true, false, false}},
+        {"click within one poll", {{GLFW_MOUSE_BUTTON_RIGHT, GLFW_PRESS}, {GLFW_MOUSE_BUTTON_RIGHT, GLFW_RELEASE}},
+         {false, true, true}, {false, false, false}},
+        {"repeat values and other buttons change nothing",
+         {{GLFW_MOUSE_BUTTON_RIGHT, GLFW_REPEAT}, {GLFW_MOUSE_BUTTON_RIGHT, 7}, {GLFW_MOUSE_BUTTON_4, GLFW_PRESS},
+          {GLFW_MOUSE_BUTTON_LAST + 1, GLFW_PRESS}, {-1, GLFW_PRESS}},
+         {false, false, false}, {false, false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& [button, action] : c.events)
+            event(button, action);
+        EXPECT_EQ(states(MouseButton::Right), c.right);
+        EXPECT_EQ(states(MouseButton::Left), (std::vector<bool>{false, false, false}));
+        InputManager::beginFrame();
+        EXPECT_EQ(states(MouseButton::Right), c.rightNextFrame);
+        event(GLFW_MOUSE_BUTTON_RIGHT, GLFW_RELEASE);
+        InputManager::beginFrame();
+    }
+    // A value that names no button is the caller's mistake, not "up".
+    for (const int value : {3, 7, -1, 1000}) {
+        EXPECT_THROW(InputManager::isMouseDown(static_cast<MouseButton>(value)), std::invalid_argument);
+        EXPECT_THROW(InputManager::wasMousePressed(static_cast<MouseButton>(value)), std::invalid_argument);
+        EXPECT_THROW(InputManager::wasMouseReleased(static_cast<MouseButton>(value)), std::invalid_argument);
+    }
+}
+
+TEST_F(Input, PointerMovementAndWheelAreSummedOverOnePoll)
+{
+    InputManager::placeCursor(100, 50);
+    InputManager::beginFrame();
+    InputManager::onCursorEvent(nullptr, 110, 45);
+    InputManager::onCursorEvent(nullptr, 130.5, 60);
+    InputManager::onScrollEvent(nullptr, 0, 1);
+    InputManager::onScrollEvent(nullptr, -0.5, 2);
+    EXPECT_EQ(InputManager::getMousePos().x, 130.5f);
+    EXPECT_EQ(InputManager::getMousePos().y, 60.0f);
+    EXPECT_EQ(InputManager::getMouseDelta().x, 30.5f);
+    EXPECT_EQ(InputManager::getMouseDelta().y, 10.0f);
+    EXPECT_EQ(InputManager::getScroll().x, -0.5f);
+    EXPECT_EQ(InputManager::getScroll().y, 3.0f);
+    // The next frame forgets the movement and the wheel, not the position.
+    InputManager::beginFrame();
+    EXPECT_EQ(InputManager::getMouseDelta().x, 0.0f);
+    EXPECT_EQ(InputManager::getMouseDelta().y, 0.0f);
+    EXPECT_EQ(InputManager::getScroll().y, 0.0f);
+    EXPECT_EQ(InputManager::getMousePos().x, 130.5f);
+    // A new window places the pointer without a movement.
+    InputManager::placeCursor(5, 5);
+    EXPECT_EQ(InputManager::getMouseDelta().x, 0.0f);
+    InputManager::onCursorEvent(nullptr, 4, 8);
+    EXPECT_EQ(InputManager::getMouseDelta().x, -1.0f);
+    EXPECT_EQ(InputManager::getMouseDelta().y, 3.0f);
+}
+
+TEST_F(Input, TypedTextIsTheLatestPollsCharactersAsUtf8)
+{
+    struct Case {
+        const char* what;
+        std::vector<unsigned int> codepoints;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"ASCII, in order", {'N', 'a', 'm', 'e', ' ', '1'}, "Name 1"},
+        {"two, three and four bytes", {0xE9, 0x20AC, 0x65E5, 0x1F600}, "\xC3\xA9\xE2\x82\xAC\xE6\x97\xA5\xF0\x9F\x98\x80"},
+        {"the last code point there is", {0x10FFFF}, "\xF4\x8F\xBF\xBF"},
+        {"control characters are left out, as GLFW leaves them out", {'a', '\n', 0x7F, 0x85, 0x9F, 'b'}, "ab"},
+        {"what cannot be text is left out", {0xD800, 0xDFFF, 0x110000, 0xFFFFFFFF, 'c'}, "c"},
+        {"no characters", {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (unsigned int codepoint : c.codepoints)
+            InputManager::onCharEvent(nullptr, codepoint);
+        EXPECT_EQ(InputManager::getTypedText(), c.text);
+        InputManager::beginFrame();
+        EXPECT_EQ(InputManager::getTypedText(), "");
+    }
+    // A poll far longer than the room kept for it still arrives whole.
+    std::string expected;
+    for (int i = 0; i < 5000; ++i) {
+        InputManager::onCharEvent(nullptr, 'a' + i % 26);
+        expected.push_back(static_cast<char>('a' + i % 26));
+    }
+    EXPECT_EQ(InputManager::getTypedText(), expected);
+}
+
+TEST_F(Input, MouseActionsShareTheTriggerRulesAndTheNameWithKeys)
+{
+    const auto click = [](int button, int action) { InputManager::onMouseButtonEvent(nullptr, button, action, 0); };
+    InputManager::createMouseAction("m-shoot", velmora::Press, {MouseButton::Left});
+    InputManager::createMouseAction("m-aim", velmora::Hold, {MouseButton::Right, MouseButton::Middle});
+    InputManager::createMouseAction("m-drop", velmora::Release, {MouseButton::Left});
+    const auto active = [] {
+        return std::vector<bool>{InputManager::isActionActive("m-shoot"), InputManager::isActionActive("m-aim"),
+                                 InputManager::isActionActive("m-drop")};
+    };
+    EXPECT_EQ(active(), (std::vector<bool>{false, false, false}));
+    click(GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS);
+    click(GLFW_MOUSE_BUTTON_RIGHT, GLFW_PRESS);
+    EXPECT_EQ(active(), (std::vector<bool>{true, true, false}));
+    InputManager::beginFrame();
+    EXPECT_EQ(active(), (std::vector<bool>{false, true, false}));
+    // Hold: the latest press or release among its buttons decides.
+    click(GLFW_MOUSE_BUTTON_MIDDLE, GLFW_PRESS);
+    click(GLFW_MOUSE_BUTTON_MIDDLE, GLFW_RELEASE);
+    click(GLFW_MOUSE_BUTTON_LEFT, GLFW_RELEASE);
+    EXPECT_EQ(active(), (std::vector<bool>{false, false, true}));
+    InputManager::beginFrame();
+
+    // One action on a key and a button: create_action sets its keys,
+    // create_mouse_action its buttons, each keeping the other's and the state.
+    InputManager::createAction("m-fire", velmora::Press, {Key::Space});
+    InputManager::createMouseAction("m-fire", velmora::Press, {MouseButton::Left});
+    press(GLFW_KEY_SPACE);
+    EXPECT_TRUE(InputManager::isActionActive("m-fire"));
+    InputManager::beginFrame();
+    click(GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS);
+    EXPECT_TRUE(InputManager::isActionActive("m-fire"));
+    InputManager::createAction("m-fire", velmora::Hold, {Key::F});  // buttons stay, state stays
+    EXPECT_TRUE(InputManager::isActionActive("m-fire"));
+    click(GLFW_MOUSE_BUTTON_LEFT, GLFW_RELEASE);
+    EXPECT_FALSE(InputManager::isActionActive("m-fire"));
+    InputManager::createMouseAction("m-fire", velmora::Hold, {});  // no buttons: only F now
+    click(GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS);
+    EXPECT_FALSE(InputManager::isActionActive("m-fire"));
+    press(GLFW_KEY_F);
+    EXPECT_TRUE(InputManager::isActionActive("m-fire"));
+
+    // A trigger or button that is no member: refused, nothing created.
+    EXPECT_THROW(InputManager::createMouseAction("m-bad", static_cast<velmora::InputTrigger>(3), {MouseButton::Left}),
+                 std::invalid_argument);
+    EXPECT_THROW(InputManager::createMouseAction("m-bad", velmora::Press, {MouseButton::Left, static_cast<MouseButton>(5)}),
+                 std::invalid_argument);
+    EXPECT_THROW(InputManager::isActionActive("m-bad"), std::runtime_error);
+    EXPECT_THROW(InputManager::createMouseAction("m-shoot", velmora::Hold, {static_cast<MouseButton>(-1)}),
+                 std::invalid_argument);
+    InputManager::beginFrame();
+    click(GLFW_MOUSE_BUTTON_LEFT, GLFW_RELEASE);
+    click(GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS);
+    EXPECT_TRUE(InputManager::isActionActive("m-shoot"));  // still Press on Left
 }
 
 } // namespace

@@ -104,3 +104,22 @@ def test_clear_colour_reaches_the_screen(app):
         for x, y in [(0, 0), (160, 120), (319, 239)]:
             got = shot.pixel(x, y)
             assert all(abs(g - e) <= 1 for g, e in zip(got, expected)), (x, y, got, expected)
+
+
+@pytest.mark.skipif(not sys.platform.startswith("linux"), reason="the OpenGL library's loading is Linux's")
+def test_the_opengl_library_stays_loaded_across_quit(vm):
+    """GLFW unloads the OpenGL library at every quit() and loads it again at
+    the next init(); its dispatch library takes static thread-local storage
+    at each load, and some two hundred loads in a process used it all up
+    (OpenGL then failed to start). The engine holds it loaded instead: after
+    a quit, the library is still mapped, so the next init does not load it
+    again."""
+    code = ("import %s as vm\n"
+            "a = vm.Application('hold', '@embed/Font/Default')\n"
+            "assert a.init(32, 32) == 0\n"
+            "a.quit()\n"
+            "print(sorted({line.split('/')[-1].strip() for line in open('/proc/self/maps') if 'libGL' in line}))"
+            % vm.__name__)
+    run = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=60)
+    assert run.returncode == 0, run.stderr
+    assert "libGLdispatch.so.0" in run.stdout or "libGL.so.1" in run.stdout, run.stdout

@@ -60,15 +60,40 @@ MEMBERS = {
 }
 MEMBERS["Text"] = MEMBERS["TextObject"]
 
+# Additions beside the specified surface: new types after the fifteen, new
+# members after each class's own, new Key members after RightShift.
+ADDED_TYPES = ["MouseButton"]
+ADDED_MEMBERS = {
+    "InputManager": [("get_typed_text", "static", [[]]), ("is_mouse_down", "static", [["button"]]),
+                     ("was_mouse_pressed", "static", [["button"]]), ("was_mouse_released", "static", [["button"]]),
+                     ("get_mouse_pos", "static", [[]]), ("get_mouse_delta", "static", [[]]),
+                     ("get_scroll", "static", [[]]),
+                     ("create_mouse_action", "static", [["name", "trigger", "buttons"]])],
+    "Scene": [("screen_to_world", "method", [XY, ["point"]]), ("world_to_screen", "method", [XY, ["point"]])],
+    "Application": [("set_cursor_visible", "method", [["visible"]]), ("get_window_size", "method", [[]]),
+                    ("get_framebuffer_size", "method", [[]]), ("set_fullscreen", "method", [["fullscreen"]]),
+                    ("is_fullscreen", "method", [[]]), ("set_title", "method", [["title"]])],
+}
+for _cls_name, _added in ADDED_MEMBERS.items():
+    MEMBERS[_cls_name] = MEMBERS[_cls_name] + _added
+
 KEYS = ([("Space", 32)] + [("Num%d" % i, 48 + i) for i in range(10)]
         + [(chr(c), c) for c in range(ord("A"), ord("Z") + 1)]
-        + [("Right", 262), ("Left", 263), ("Down", 264), ("Up", 265), ("LeftShift", 340), ("RightShift", 344)])
+        + [("Right", 262), ("Left", 263), ("Down", 264), ("Up", 265), ("LeftShift", 340), ("RightShift", 344)]
+        # Additions.
+        + [("Escape", 256), ("Enter", 257), ("Tab", 258), ("Backspace", 259), ("Insert", 260), ("Delete", 261),
+           ("PageUp", 266), ("PageDown", 267), ("Home", 268), ("End", 269)]
+        + [("F%d" % n, 289 + n) for n in range(1, 13)]
+        + [("LeftControl", 341), ("LeftAlt", 342), ("LeftSuper", 343), ("RightControl", 345), ("RightAlt", 346),
+           ("RightSuper", 347)])
 # name -> (scoped, members in registration order)
 ENUMS = {
     "Key": (True, KEYS),
     "Direction": (False, [("Top", 0), ("Bottom", 1), ("Right", 2), ("Left", 3)]),
     "Anchor": (True, [("TopLeft", 0), ("BottomLeft", 2), ("TopRight", 1), ("BottomRight", 3), ("Center", 4)]),
     "InputTrigger": (False, [("Press", 0), ("Hold", 1), ("Release", 2)]),
+    # Addition, not exported into the module.
+    "MouseButton": (True, [("Left", 0), ("Right", 1), ("Middle", 2)]),
 }
 # Exported in this order: a later enum wins a shared module name.
 EXPORT_ORDER = ["Key", "Direction", "Anchor", "InputTrigger"]
@@ -101,7 +126,7 @@ def signatures(doc, name):
 def test_module_holds_the_fifteen_types_in_order_and_nothing_callable_else(vm):
     assert vm.__doc__ == "Python bindings for the Velmora engine"
     assert vm.__name__ == MODULE_NAME
-    assert [name for name, value in vars(vm).items() if isinstance(value, type)] == TYPES
+    assert [name for name, value in vars(vm).items() if isinstance(value, type)] == TYPES + ADDED_TYPES
     for name, value in vars(vm).items():
         if not name.startswith("_") and not isinstance(value, type):
             assert hasattr(type(value), "__members__"), name  # an exported enum member
@@ -173,7 +198,7 @@ def test_only_four_classes_can_be_constructed(vm, cls_name):
         cls.__new__(cls)
 
 
-@pytest.mark.parametrize("enum_name", EXPORT_ORDER)
+@pytest.mark.parametrize("enum_name", EXPORT_ORDER + ["MouseButton"])
 def test_enums(vm, enum_name):
     enum = getattr(vm, enum_name)
     scoped, members = ENUMS[enum_name]
@@ -203,6 +228,10 @@ def test_exported_names_belong_to_the_last_enum_that_exports_them(vm):
         assert getattr(vm, name) is getattr(getattr(vm, enum_name), name), name
     assert vm.Left is vm.Direction.Left and vm.Left is not vm.Key.Left
     assert vm.Right is vm.Direction.Right
+    # MouseButton exports nothing: its names stay the other enums' or none.
+    assert not hasattr(vm, "Middle")
+    for name, _ in ENUMS["MouseButton"][1]:
+        assert getattr(vm, name, None) is not getattr(vm.MouseButton, name)
 
 
 def test_holders_copies_and_references(vm, app):

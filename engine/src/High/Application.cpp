@@ -12,6 +12,11 @@
 
 #include <GLFW/glfw3.h>
 
+#if defined(__linux__)
+#include <dlfcn.h>
+#endif
+
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 #include <string>
@@ -40,16 +45,32 @@ bool onContextThread()
     return std::this_thread::get_id() == g_GLContextThread;
 }
 
+// GLFW loads the OpenGL library at glfwInit and unloads it at glfwTerminate,
+// so every init() after a quit() loads it afresh. On Linux the dispatch
+// library under it takes static thread-local storage each time it is
+// loaded, and after some two hundred loads in one process there is none
+// left: OpenGL then fails to start ("No GLXFBConfigs returned"). One
+// reference held for the life of the process keeps it loaded across quits.
+void holdOpenGLLibrary()
+{
+#if defined(__linux__)
+    static const bool s_Held = [] {
+        // The names GLFW tries, in its order: the first that loads is its.
+        for (const char* name : {"libGLX.so.0", "libGL.so.1", "libGL.so"})
+            if (dlopen(name, RTLD_LAZY | RTLD_LOCAL))
+                return true;
+        return false;
+    }();
+    (void)s_Held;
+#endif
+}
+
 } // namespace
 
 bool computeViewSize(int framebufferWidth, int framebufferHeight, float& viewWidth, float& viewHeight)
 {
-    if (framebufferWidth <= 0 || framebufferHeight <= 0)
-        return false;
-    viewHeight = 200.0f;
-    viewWidth = static_cast<float>(static_cast<double>(framebufferWidth) / static_cast<double>(framebufferHeight))
-                * 200.0f;
-    return true;
+    // One rule for drawing and for converting window coordinates.
+    return viewSizeFor(framebufferWidth, framebufferHeight, viewWidth, viewHeight);
 }
 
 Application::Application(std::string name, std::string font)
@@ -91,6 +112,7 @@ int Application::init(int winWidth, int winHeight)
         glfwTerminate();
     }
 
+    holdOpenGLLibrary();
     if (!glfwInit())
         return -1;
     glfwSetErrorCallback(onGlfwError);
@@ -141,6 +163,7 @@ int Application::init(int winWidth, int winHeight)
     m_TextRenderer->m_Dpi = 96.0f;
 
     glfwSetKeyCallback(m_Window, InputManager::onKeyEvent);
+    installWindowAdditions();
 
     glfwSwapInterval(1);
     m_Initialised = true;
@@ -244,6 +267,10 @@ void Application::render()
     GL_CHECKED(glClearColor(m_ClearColor.x, m_ClearColor.y, m_ClearColor.z, m_ClearColor.w));
     Renderer::clear();
     glfwGetFramebufferSize(m_Window, &m_WinWidth, &m_WinHeight);
+    if (types::WindowSizes* sizes = windowSizes()) {
+        sizes->framebufferWidth = m_WinWidth;
+        sizes->framebufferHeight = m_WinHeight;
+    }
     GL_CHECKED(glViewport(0, 0, m_WinWidth, m_WinHeight));
 
     float viewWidth = 0.0f;
@@ -279,6 +306,11 @@ void Application::quit()
     // Shutting down is OpenGL and GLFW work: refused elsewhere, changing nothing.
     requireContextThread("quit");
     m_Initialised = false;
+    // Scenes held by Python keep the world context: without a window they
+    // convert through a window of no size.
+    if (types::WindowSizes* sizes = windowSizes())
+        *sizes = {};
+    m_Fullscreen = false;
     releaseWorld();
     g_GLContextAlive = false;
     glfwDestroyWindow(m_Window);
@@ -314,6 +346,12 @@ void Application::releaseOffThread()
     // be deleted from here on.
     m_Initialised = false;
     g_GLContextAlive = false;
+    // The stranded window must not reach this Application once it is gone
+    // (GLFW allows this call on any thread).
+    glfwSetWindowUserPointer(m_Window, nullptr);
+    if (types::WindowSizes* sizes = windowSizes())
+        *sizes = {};
+    m_Fullscreen = false;
     s_StrandedWindow = m_Window;
     m_Window = nullptr;
     s_InitialisedApp = nullptr;
@@ -324,6 +362,153 @@ void Application::releaseOffThread()
                  "and world were released without OpenGL or GLFW calls; the window stays open until init() is "
                  "called again on that thread or the process ends.\n");
     std::fflush(stderr);
+}
+
+// --- Additions: window control -------------------------------------------------
+
+namespace {
+
+// The monitor the window overlaps most (the primary one when it overlaps
+// none), or null when there is no monitor at all.
+GLFWmonitor* monitorUnder(GLFWwindow* window)
+{
+    int x = 0, y = 0, width = 0, height = 0;
+    glfwGetWindowPos(window, &x, &y);
+    glfwGetWindowSize(window, &width, &height);
+    int count = 0;
+    GLFWmonitor** monitors = glfwGetMonitors(&count);
+    GLFWmonitor* best = glfwGetPrimaryMonitor();
+    long bestArea = 0;
+    for (int i = 0; i < count; ++i) {
+        const GLFWvidmode* mode = glfwGetVideoMode(monitors[i]);
+        if (!mode)
+            continue;
+        int mx = 0, my = 0;
+        glfwGetMonitorPos(monitors[i], &mx, &my);
+        const long overlapX = std::max(0, std::min(x + width, mx + mode->width) - std::max(x, mx));
+        const long overlapY = std::max(0, std::min(y + height, my + mode->height) - std::max(y, my));
+        if (overlapX * overlapY > bestArea) {
+            bestArea = overlapX * overlapY;
+            best = monitors[i];
+        }
+    }
+    return best;
+}
+
+Application* applicationOf(GLFWwindow* window)
+{
+    return static_cast<Application*>(glfwGetWindowUserPointer(window));
+}
+
+} // namespace
+
+types::WindowSizes* Application::windowSizes()
+{
+    return m_Context ? &m_Context->m_WindowSizes : nullptr;
+}
+
+const types::WindowSizes* Application::windowSizes() const
+{
+    return m_Context ? &m_Context->m_WindowSizes : nullptr;
+}
+
+void Application::installWindowAdditions()
+{
+    glfwSetWindowUserPointer(m_Window, this);
+    glfwSetMouseButtonCallback(m_Window, InputManager::onMouseButtonEvent);
+    glfwSetCursorPosCallback(m_Window, InputManager::onCursorEvent);
+    glfwSetScrollCallback(m_Window, InputManager::onScrollEvent);
+    glfwSetCharCallback(m_Window, InputManager::onCharEvent);
+    glfwSetWindowSizeCallback(m_Window, onWindowSizeEvent);
+    glfwSetFramebufferSizeCallback(m_Window, onFramebufferSizeEvent);
+    m_Fullscreen = false;
+    readWindowSizes();
+    // The first movement is measured from where the pointer is now.
+    double x = 0.0, y = 0.0;
+    glfwGetCursorPos(m_Window, &x, &y);
+    InputManager::placeCursor(x, y);
+}
+
+void Application::readWindowSizes()
+{
+    types::WindowSizes* sizes = windowSizes();
+    if (!sizes)
+        return;
+    glfwGetWindowSize(m_Window, &sizes->windowWidth, &sizes->windowHeight);
+    glfwGetFramebufferSize(m_Window, &sizes->framebufferWidth, &sizes->framebufferHeight);
+}
+
+void Application::onWindowSizeEvent(GLFWwindow* window, int width, int height)
+{
+    Application* app = applicationOf(window);
+    if (types::WindowSizes* sizes = app ? app->windowSizes() : nullptr) {
+        sizes->windowWidth = width;
+        sizes->windowHeight = height;
+    }
+}
+
+void Application::onFramebufferSizeEvent(GLFWwindow* window, int width, int height)
+{
+    Application* app = applicationOf(window);
+    if (types::WindowSizes* sizes = app ? app->windowSizes() : nullptr) {
+        sizes->framebufferWidth = width;
+        sizes->framebufferHeight = height;
+    }
+}
+
+void Application::setCursorVisible(bool visible)
+{
+    requireInitialised("set_cursor_visible");
+    glfwSetInputMode(m_Window, GLFW_CURSOR, visible ? GLFW_CURSOR_NORMAL : GLFW_CURSOR_HIDDEN);
+}
+
+void Application::setFullscreen(bool fullscreen)
+{
+    requireInitialised("set_fullscreen");
+    if (fullscreen == m_Fullscreen)
+        return;
+    if (fullscreen) {
+        GLFWmonitor* monitor = monitorUnder(m_Window);
+        const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr;
+        if (!mode)
+            throw std::runtime_error("[Application] set_fullscreen(): there is no monitor to fill.");
+        glfwGetWindowPos(m_Window, &m_WindowedX, &m_WindowedY);
+        glfwGetWindowSize(m_Window, &m_WindowedWidth, &m_WindowedHeight);
+        glfwSetWindowMonitor(m_Window, monitor, 0, 0, mode->width, mode->height, mode->refreshRate);
+    } else {
+        glfwSetWindowMonitor(m_Window, nullptr, m_WindowedX, m_WindowedY, m_WindowedWidth, m_WindowedHeight,
+                             GLFW_DONT_CARE);
+    }
+    m_Fullscreen = fullscreen;
+    // Where the window system applies the change at once (without a window
+    // manager), the sizes follow at once; otherwise its resize events bring
+    // them in a later poll.
+    readWindowSizes();
+}
+
+void Application::setTitle(const std::string& title)
+{
+    requireInitialised("set_title");
+    if (title.find('\0') != std::string::npos)
+        throw std::invalid_argument("[Application] set_title(): the title contains a NUL character.");
+    glfwSetWindowTitle(m_Window, title.c_str());
+    m_Name = title;
+}
+
+std::pair<int, int> Application::getWindowSize() const
+{
+    const types::WindowSizes* sizes = windowSizes();
+    if (!m_Initialised || !sizes)
+        return {0, 0};
+    return {sizes->windowWidth, sizes->windowHeight};
+}
+
+std::pair<int, int> Application::getFramebufferSize() const
+{
+    const types::WindowSizes* sizes = windowSizes();
+    if (!m_Initialised || !sizes)
+        return {0, 0};
+    return {sizes->framebufferWidth, sizes->framebufferHeight};
 }
 
 } // namespace velmora

@@ -7,12 +7,15 @@
 // ---------------------------------------------------------------------------
 #pragma once
 
+#include "Types/WindowSizes.h"
+
 #include <glm/vec4.hpp>
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 struct GLFWwindow;
 
@@ -120,6 +123,45 @@ private:
     double m_LastFrameTime = 0.0;
     double m_DeltaTime = 0.0;
     bool m_Initialised = false;
+
+    // --- Additions: window control ---------------------------------------------
+public:
+    // Commands: RuntimeError outside the time between a successful init()
+    // and quit(), and from another thread, as render() does.
+    void setCursorVisible(bool visible);
+    // Fills the monitor the window is mostly on, at its current video mode;
+    // false goes back to the size and position the window had before.
+    // Asking for the mode the window is in changes nothing.
+    void setFullscreen(bool fullscreen);
+    // Also the title a later init() opens its window with. std::invalid_argument
+    // for a title with a NUL character.
+    void setTitle(const std::string& title);
+
+    // Queries: the sizes as the window system last reported them (at init,
+    // every frame, on every resize); (0, 0) and false while there is no window.
+    std::pair<int, int> getWindowSize() const;
+    std::pair<int, int> getFramebufferSize() const;
+    bool isFullscreen() const { return m_Initialised && m_Fullscreen; }
+
+    // GLFW's resize callbacks: they keep the sizes in the world context.
+    static void onWindowSizeEvent(GLFWwindow* window, int width, int height);
+    static void onFramebufferSizeEvent(GLFWwindow* window, int width, int height);
+
+private:
+    // Installs the mouse, text and size callbacks and reads the sizes and
+    // the pointer's position once.
+    void installWindowAdditions();
+    // Reads both sizes from GLFW into the world context.
+    void readWindowSizes();
+    types::WindowSizes* windowSizes();
+    const types::WindowSizes* windowSizes() const;
+
+    bool m_Fullscreen = false;
+    // Where the window was before it went fullscreen.
+    int m_WindowedX = 0;
+    int m_WindowedY = 0;
+    int m_WindowedWidth = 0;
+    int m_WindowedHeight = 0;
 };
 
 } // namespace velmora

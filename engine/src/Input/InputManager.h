@@ -9,10 +9,17 @@
 // Application::render; the next render starts with beginFrame, which clears
 // the per-frame edges. Between two render calls a script therefore sees the
 // presses and releases of the latest poll.
+//
+// The mouse (buttons, pointer, wheel) and typed text follow the same rules.
+// Every table is a fixed array or is kept from frame to frame, so an event
+// allocates nothing once the game runs (typed text beyond its reserved
+// room aside).
 // ---------------------------------------------------------------------------
 #pragma once
 
 #include "Input/Key.h"
+#include "Input/MouseButton.h"
+#include "Types/Vec2.h"
 
 #include <cstdint>
 #include <string>
@@ -32,6 +39,8 @@ enum InputTrigger : int32_t {
 struct InputAction {
     std::vector<inputs::Key> keys;  // in the order given; may repeat or be empty
     InputTrigger trigger = Press;
+    // Addition: the mouse buttons that drive the action beside its keys.
+    std::vector<inputs::MouseButton> buttons;
 };
 
 class InputManager {
@@ -65,6 +74,39 @@ public:
     static int glfwCodeOf(inputs::Key key);
     // Whether a GLFW key code belongs to a Key; the Key is stored in key.
     static bool keyOfGlfwCode(int code, inputs::Key& key);
+
+    // --- Additions: the mouse and typed text ---------------------------------
+
+    // The window's callbacks, installed by Application::init. Never throw.
+    static void onMouseButtonEvent(GLFWwindow* window, int button, int action, int mods);
+    // Window coordinates: from the window's top-left corner, y down.
+    static void onCursorEvent(GLFWwindow* window, double x, double y);
+    static void onScrollEvent(GLFWwindow* window, double offsetX, double offsetY);
+    // A Unicode code point as the layout and input method produced it.
+    static void onCharEvent(GLFWwindow* window, unsigned int codepoint);
+    // Where the pointer is when a window opens: later movement is measured
+    // from there.
+    static void placeCursor(double x, double y);
+
+    // Throw std::invalid_argument for a value that is not a named button.
+    static bool isMouseDown(inputs::MouseButton button);
+    static bool wasMousePressed(inputs::MouseButton button);
+    static bool wasMouseReleased(inputs::MouseButton button);
+    // Where the pointer was at its latest event (window coordinates).
+    static types::Vec2 getMousePos();
+    // The movement, and the wheel offsets (y positive away from the user),
+    // summed over the latest poll.
+    static types::Vec2 getMouseDelta();
+    static types::Vec2 getScroll();
+    // The characters typed during the latest poll, in order, as UTF-8.
+    static const std::string& getTypedText();
+
+    // Defines or redefines the mouse buttons of an action (its keys stay);
+    // the trigger is the action's, for keys and buttons alike. Throws
+    // std::invalid_argument, changing nothing, for a trigger or a button
+    // that is not a member.
+    static void createMouseAction(const std::string& name, InputTrigger trigger,
+                                  std::vector<inputs::MouseButton> buttons);
 };
 
 } // namespace velmora

@@ -21,6 +21,25 @@ enum class Key : int32_t {
     Up = 265,
     LeftShift = 340,
     RightShift = 344,
+    // Additions, after the original members: the rest of the keyboard a game
+    // needs, each translated one-to-one whatever the layout.
+    Escape = 256,
+    Enter = 257,
+    Tab = 258,
+    Backspace = 259,
+    Insert = 260,
+    Delete = 261,
+    PageUp = 266,
+    PageDown = 267,
+    Home = 268,
+    End = 269,
+    F1 = 290, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+    LeftControl = 341,
+    LeftAlt = 342,
+    LeftSuper = 343,
+    RightControl = 345,
+    RightAlt = 346,
+    RightSuper = 347,
 };
 
 } // namespace velmora::inputs

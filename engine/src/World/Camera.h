@@ -9,6 +9,7 @@
 
 #include "Types/DrawData.h"
 #include "Types/Vec2.h"
+#include "Types/WindowSizes.h"
 
 #include <glm/mat4x4.hpp>
 
@@ -56,7 +57,25 @@ struct Camera {
     void updateView();
     // What culling sees: the band around pos, shrunk by the zoom.
     ViewBox viewBox() const;
+
+    // --- Additions: window coordinates ----------------------------------------
+    // Window coordinates are what the mouse reports: from the window's
+    // top-left corner, y down, in window units (a framebuffer pixel each,
+    // except on high-density displays). The view is the one a frame draws in
+    // a window of these sizes with the camera as it stands: its band follows
+    // the framebuffer's aspect ratio, pos and zoomFactor as they are now.
+    // Computed in double precision. False, leaving the output alone, when
+    // the window has no area.
+    bool worldToWindow(types::Vec2 world, const types::WindowSizes& sizes, types::Vec2& window) const;
+    // The inverse; also false when zoomFactor is 0 (every point is drawn at
+    // the centre, so no point lies under any other pixel).
+    bool windowToWorld(types::Vec2 window, const types::WindowSizes& sizes, types::Vec2& world) const;
 };
+
+// The view a framebuffer of this size shows at zoom 1: 200 world units tall,
+// as wide as the framebuffer's aspect ratio (the quotient in double
+// precision, then a float). False while the framebuffer has no area.
+bool viewSizeFor(int framebufferWidth, int framebufferHeight, float& viewWidth, float& viewHeight);
 
 // lerp that returns exactly b at t == 1 and exactly a at t == 0.
 float lerpExact(float a, float b, float t);

@@ -7,6 +7,7 @@
 #include "World/TextObject.h"
 #include "World/WorldContext.h"
 
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -286,6 +287,49 @@ void Scene::clear()
     // The text-object counter goes on: ids are never issued twice.
     std::vector<TextRecord>().swap(m_TextRecords);
     m_FirstTextIndex = m_NextTextObjectIndex;
+}
+
+// --- Additions: window coordinates --------------------------------------------
+
+namespace {
+
+void requireFinite(const char* operation, const char* what, float value)
+{
+    if (!std::isfinite(value))
+        throw std::invalid_argument(std::string("[Scene] ") + operation + "(): " + what + " is "
+                                    + std::to_string(value) + ", not a finite number.");
+}
+
+void requireFiniteCamera(const char* operation, const Camera& camera)
+{
+    requireFinite(operation, "the camera's x position", camera.pos.x);
+    requireFinite(operation, "the camera's y position", camera.pos.y);
+    requireFinite(operation, "the camera's zoom", camera.zoomFactor);
+}
+
+} // namespace
+
+types::Vec2 Scene::screenToWorld(types::Vec2 screen) const
+{
+    requireFinite("screen_to_world", "x", screen.x);
+    requireFinite("screen_to_world", "y", screen.y);
+    requireFiniteCamera("screen_to_world", m_Camera);
+    if (m_Camera.zoomFactor == 0.0f)
+        throw std::invalid_argument("[Scene] screen_to_world(): the camera's zoom is 0, so the whole world is drawn "
+                                    "at the centre and no world point lies under any other point.");
+    types::Vec2 world = m_Camera.pos;
+    m_Camera.windowToWorld(screen, m_Context->m_WindowSizes, world);
+    return world;
+}
+
+types::Vec2 Scene::worldToScreen(types::Vec2 world) const
+{
+    requireFinite("world_to_screen", "x", world.x);
+    requireFinite("world_to_screen", "y", world.y);
+    requireFiniteCamera("world_to_screen", m_Camera);
+    types::Vec2 screen{0.0f, 0.0f};
+    m_Camera.worldToWindow(world, m_Context->m_WindowSizes, screen);
+    return screen;
 }
 
 } // namespace velmora

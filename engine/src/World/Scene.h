@@ -117,6 +117,18 @@ public:
     collision::CollisionManager m_Collisions{positionAccess()};
     Camera m_Camera;
 
+    // --- Additions: window coordinates ----------------------------------------
+    // The world point drawn at a point of the window (window coordinates, as
+    // the mouse reports them), through this scene's camera as it stands and
+    // the window's current size, and back: the exact inverse of drawing, for
+    // an active scene or not. In a window without area (none, or a minimised
+    // one on some systems) the window point is taken as the centre: the
+    // world point is the camera's position and every world point is at (0, 0).
+    // std::invalid_argument for a coordinate or a camera that is not finite,
+    // and (screen to world) for a camera of zoom 0.
+    types::Vec2 screenToWorld(types::Vec2 screen) const;
+    types::Vec2 worldToScreen(types::Vec2 world) const;
+
 private:
     // How the collision manager reads and writes this scene's positions.
     collision::PositionAccess positionAccess();

@@ -9,6 +9,7 @@
 #include "Intermediate/MaterialManager.h"
 #include "Intermediate/MeshManager.h"
 #include "Intermediate/Renderer.h"
+#include "Types/WindowSizes.h"
 
 namespace velmora {
 
@@ -22,6 +23,12 @@ struct WorldContext {
     MeshManager m_Meshes;
     MaterialManager m_Materials;
     Renderer m_Renderer;
+
+    // Addition: the window's current sizes, kept by the Application (at
+    // init, every frame and whenever GLFW reports a resize; all zero once
+    // the window is gone), so that any scene, active or not, can convert
+    // between window and world coordinates.
+    types::WindowSizes m_WindowSizes;
 };
 
 } // namespace velmora
