@@ -72,9 +72,17 @@ int64_t declaredFrames(const SF_INFO& info)
     return info.frames;
 }
 
-std::string cutShort(int64_t decoded, int64_t declared)
+// A decoder that stopped early, or a file that ended before the frames its
+// header promised: most often a file cut short (a FLAC decoder then "loses
+// sync" in the middle of its last frame).
+std::string decodeProblem(bool decoderFailed, const std::string& decoderWords, int64_t decoded, int64_t declared)
 {
-    return "cut short (decoded " + std::to_string(decoded) + " of " + std::to_string(declared) + " frames)";
+    const std::string counts = "decoded " + std::to_string(decoded) + " of " + std::to_string(declared) + " frames";
+    if (!decoderFailed)
+        return "cut short (" + counts + ")";
+    if (declared > 0 && decoded < declared)
+        return "damaged or cut short (" + counts + "; decoder: " + decoderWords + ")";
+    return "corrupt (decoder: " + decoderWords + ")";
 }
 
 inline int16_t toSample(float value)
@@ -295,10 +303,8 @@ DecodedSound decodeSound(const unsigned char* bytes, std::size_t size, std::size
     const std::string decodeWords = decoderWords(sf_strerror(file));
     sf_close(file);
     sound.frames = static_cast<int64_t>(sound.samples.size() / channels);
-    if (decodeError != SF_ERR_NO_ERROR)
-        return failed("corrupt (decoder: " + decodeWords + ")");
-    if (declared > 0 && sound.frames < declared)
-        return failed(cutShort(sound.frames, declared));
+    if (decodeError != SF_ERR_NO_ERROR || (declared > 0 && sound.frames < declared))
+        return failed(decodeProblem(decodeError != SF_ERR_NO_ERROR, decodeWords, sound.frames, declared));
     if (sound.frames == 0)
         return failed("no samples");
     return sound;
@@ -376,10 +382,10 @@ int64_t SoundStream::read(int16_t* out, int64_t frames)
             break;
     }
     if (done < frames && m_Failure.empty()) {
-        if (sf_error(asFile(m_File)) != SF_ERR_NO_ERROR)
-            m_Failure = "corrupt (decoder: " + decoderWords(sf_strerror(asFile(m_File))) + ")";
-        else if (m_DeclaredFrames > 0 && m_FramesThisPass < m_DeclaredFrames)
-            m_Failure = cutShort(m_FramesThisPass, m_DeclaredFrames);
+        const bool decoderFailed = sf_error(asFile(m_File)) != SF_ERR_NO_ERROR;
+        if (decoderFailed || (m_DeclaredFrames > 0 && m_FramesThisPass < m_DeclaredFrames))
+            m_Failure = decodeProblem(decoderFailed, decoderWords(sf_strerror(asFile(m_File))), m_FramesThisPass,
+                                      m_DeclaredFrames);
     }
     return done;
 }
