@@ -6,6 +6,9 @@ benchmarks start one with SoundServer(), point the engine at it through
 PULSE_SERVER (OpenAL Soft's PulseAudio output reads it), record, and stop it
 at the end. The server gets its own runtime, state and home folders (no
 user configuration, no autospawn, no D-Bus) and is killed with its folder.
+The server and OpenAL Soft's mixing thread ask for real-time priority (as on
+a desktop; granted where the system allows it), so that a machine busy with
+other work does not starve them into gaps in the sound.
 
 Recordings are 16-bit stereo at RATE frames per second; Recording.channels()
 gives the two channels as lists of floats in -1..1.
@@ -35,16 +38,25 @@ class SoundServer:
             os.makedirs(os.path.join(self.folder, name))
         socket = os.path.join(self.folder, "run", "native")
         self.address = "unix:" + socket
-        self.env = {k: v for k, v in os.environ.items() if not k.startswith(("PULSE_", "DBUS_", "XDG_"))}
+        # Nothing of the user's sound settings, nor a sanitizer runtime
+        # preloaded into the tests' interpreter.
+        self.env = {k: v for k, v in os.environ.items()
+                    if not k.startswith(("PULSE_", "DBUS_", "XDG_")) and k != "LD_PRELOAD"}
         self.env.update(HOME=os.path.join(self.folder, "home"), XDG_RUNTIME_DIR=os.path.join(self.folder, "run"),
                         XDG_CONFIG_HOME=os.path.join(self.folder, "config"),
                         PULSE_RUNTIME_PATH=os.path.join(self.folder, "run"),
                         PULSE_STATE_PATH=os.path.join(self.folder, "state"),
                         DBUS_SESSION_BUS_ADDRESS="disabled:")
+        # OpenAL Soft's mixing thread at real-time priority where the system
+        # allows it (as a desktop's does), so that a machine busy with other
+        # tests does not starve it into gaps: settings for its clients.
+        self.openal_settings = os.path.join(self.folder, "config", "alsoft.conf")
+        with open(self.openal_settings, "w") as settings:
+            settings.write("[general]\nrt-prio = 1\n")
         self.log = open(os.path.join(self.folder, "server.log"), "wb")
         self.process = subprocess.Popen(
             ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--system=no",
-             "--realtime=no", "--high-priority=no", "--log-target=stderr", "--log-level=error",
+             "--realtime=yes", "--high-priority=yes", "--log-target=stderr", "--log-level=error",
              "-L", "module-null-sink sink_name=%s rate=%d channels=2 format=s16le" % (SINK, RATE),
              "-L", "module-native-protocol-unix socket=%s auth-anonymous=1" % socket],
             env=self.env, stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log)
@@ -53,7 +65,7 @@ class SoundServer:
             if self.process.poll() is not None:
                 self.close()
                 raise RuntimeError("pulseaudio exited at start:\n" + self.server_log())
-            ready = subprocess.run(["pactl", "--server=" + self.address, "info"], env=self.client_env(),
+            ready = subprocess.run(["pactl", "--server=" + self.address, "info"], env=self.tool_env(),
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
             if ready:
                 break
@@ -67,8 +79,13 @@ class SoundServer:
         env = dict(os.environ if base is None else base)
         env["PULSE_SERVER"] = self.address
         env["ALSOFT_DRIVERS"] = "pulse"
+        env["ALSOFT_CONF"] = self.openal_settings
         env.pop("PULSE_SINK", None)
         return env
+
+    def tool_env(self):
+        """The environment of the server's own tools (pactl, parec)."""
+        return self.client_env(self.env)
 
     def record(self):
         return Recording(self)
@@ -112,7 +129,7 @@ class Recording:
         self.process = subprocess.Popen(
             ["parec", "--server=" + self.server.address, "--device=%s.monitor" % SINK, "--raw", "--format=s16le",
              "--rate=%d" % RATE, "--channels=2", "--latency-msec=10"],
-            env=self.server.client_env(), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+            env=self.server.tool_env(), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         self.reader = threading.Thread(target=self._read, daemon=True)
         self.reader.start()
         deadline = time.monotonic() + timeout

@@ -233,16 +233,13 @@ void Audio::openOutput(Output output, int32_t manualSampleRate)
         QuietAlsa quiet;
         if (ALCdevice* device = alcOpenDevice(nullptr)) {
             m_Device = audio::AlDevice(device);
-            const char* name = alcGetString(device, ALC_DEVICE_SPECIFIER);
-            if (name && std::strcmp(name, "No Output") == 0)
-                noOutput = "OpenAL Soft's only output is its \"No Output\" device";
             // A 20 ms mixing step where OpenAL Soft takes the request; plain
             // stereo, never the headphone filters.
             const ALCint attributes[] = {ALC_REFRESH, 50, ALC_HRTF_SOFT, ALC_FALSE, sources[0], sources[1],
                                          sources[2], sources[3], 0};
             m_Context = audio::AlContext(alcCreateContext(device, attributes));
             if (m_Context) {
-                m_HasDevice = noOutput.empty();
+                m_HasDevice = true;
                 alcGetIntegerv(device, ALC_FREQUENCY, 1, &m_SampleRate);
             } else {
                 noOutput = "OpenAL Soft could not mix for the output device";
