@@ -26,6 +26,7 @@ PUSHOUT_ROUNDS ?= 4000
 CLANG_C ?= clang
 CLANG_CXX ?= clang++
 FUZZ_TARGETS := fuzz_shader_source fuzz_image_decode fuzz_font_atlas
+FUZZ_TARGETS += fuzz_sound_decode
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PY313 := $(shell scripts/find-python.sh 3.13)
 PY311 := $(shell scripts/find-python.sh 3.11)
