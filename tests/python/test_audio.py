@@ -456,3 +456,49 @@ def test_the_interpreter_exits_cleanly_in_every_state(files, sound_server, state
                  "sound plays on in silence."] if device == "no device" else [])
     expected += ["leaving on an error"] if state == "raising" else []
     assert lines == expected, run.stderr
+
+
+LOSE_OUTPUT = """
+import sys, time
+import %s as velmora
+audio = velmora.Application.audio
+sound = audio.load_sound(sys.argv[1])
+voice = sound.play(volume=0.0)
+while voice.playing:
+    time.sleep(0.01)
+audio.play_music(sys.argv[2])
+loop = sound.play(loop=True)
+print("playing", audio.music_playing, loop.playing, flush=True)
+sys.stdin.readline()
+deadline = time.monotonic() + 10
+while (audio.music_playing or loop.playing) and time.monotonic() < deadline:
+    time.sleep(0.01)
+cpu = time.process_time()
+time.sleep(0.5)
+print("after", audio.music_playing, loop.playing, "%%.3f" %% (time.process_time() - cpu), flush=True)
+voice = sound.play()
+audio.play_music(sys.argv[2])
+time.sleep(0.1)
+print("new", audio.music_playing, voice.playing, flush=True)
+""" % MODULE_NAME
+
+
+def test_an_output_that_goes_away_leaves_sound_silent(files):
+    if not servers.available():
+        pytest.skip("needs PulseAudio")
+    server = servers.SoundServer()
+    try:
+        child = subprocess.Popen([sys.executable, "-c", LOSE_OUTPUT, files.mono, files.music_a],
+                                 env=server.client_env(), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                 stderr=subprocess.PIPE, text=True)
+        assert child.stdout.readline().split() == ["playing", "True", "True"]
+    finally:
+        server.close()  # the sound server goes away under the playing sounds
+    out, err = child.communicate("\n", timeout=60)
+    assert child.returncode == 0, err
+    assert err == "[Audio] The sound output went away; sound plays on in silence.\n"
+    lines = [line.split() for line in out.splitlines()]
+    # Everything ended, nothing spins (0.5 s of CPU would be a core's share),
+    # and what starts now ends at once.
+    assert lines[0][:3] == ["after", "False", "False"] and float(lines[0][3]) < 0.1, out
+    assert lines[1] == ["new", "False", "False"], out

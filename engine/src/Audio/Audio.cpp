@@ -557,6 +557,7 @@ void Audio::update()
 {
     if (!m_Context)
         return;
+    noticeLostOutput();
     {
         std::lock_guard<std::mutex> lock(m_Lock);
         m_Applying.swap(m_Commands);
@@ -567,16 +568,72 @@ void Audio::update()
     m_Applying.clear();
     m_RequestsApplying.clear();
     reclaimEndedVoices();
-    if (m_Music.feed()) {
+    // Without an output a piece cannot play: it ends at once (feeding it
+    // would decode it as fast as the machine goes).
+    if (m_OutputLost)
+        m_Music.stop();
+    if ((m_Music.feed() || m_OutputLost) && m_EndedMusicSerial != m_PlayingMusicSerial) {
+        m_EndedMusicSerial = m_PlayingMusicSerial;
         std::lock_guard<std::mutex> lock(m_Lock);
         m_MusicEndedSerial = m_PlayingMusicSerial;
     }
 }
 
+void Audio::noticeLostOutput()
+{
+    if (!m_HasDevice || m_OutputLost)
+        return;
+    ALCint connected = ALC_TRUE;
+    alcGetIntegerv(m_Device.get(), ALC_CONNECTED, 1, &connected);
+    if (connected)
+        return;
+    // OpenAL Soft stops every source of a device that went away (a sound
+    // server stopped, a card unplugged): voices end, music ends, and new
+    // ones end at once.
+    m_OutputLost = true;
+    std::fprintf(stderr, "[Audio] The sound output went away; sound plays on in silence.\n");
+    std::fflush(stderr);
+}
+
 void Audio::apply(const Command& command)
 {
-    ServiceVoice& voice = m_Voices[command.slot % kVoiceLimit];
+    switch (command.op) {
+    case Op::Start:
+    case Op::Stop:
+    case Op::Volume:
+    case Op::Pitch:
+    case Op::Pan:
+        applyToVoice(command);
+        break;
+    case Op::MusicPlay: {
+        MusicRequest& request = *m_RequestsApplying[command.slot];
+        m_Music.start(std::move(request.stream), std::move(request.path), request.volume, request.loop);
+        m_PlayingMusicSerial = request.serial;
+        break;
+    }
+    case Op::MusicStop:
+        m_Music.stop();
+        break;
+    case Op::MusicPause:
+        m_Music.pause();
+        break;
+    case Op::MusicResume:
+        m_Music.resume();
+        break;
+    case Op::MusicVolume:
+        m_Music.setVolume(command.volume);
+        break;
+    case Op::MasterVolume:
+        alListenerf(AL_GAIN, command.volume);
+        break;
+    }
+}
+
+void Audio::applyToVoice(const Command& command)
+{
+    ServiceVoice& voice = m_Voices[command.slot];
     const ALuint source = voice.source;
+    // Changes reach the play they were meant for, not a later one.
     const bool sameVoice = voice.started && voice.generation == command.generation;
     switch (command.op) {
     case Op::Start:
@@ -610,26 +667,7 @@ void Audio::apply(const Command& command)
         if (sameVoice)
             placeAt(source, command.pan);
         break;
-    case Op::MusicPlay: {
-        MusicRequest& request = *m_RequestsApplying[command.slot];
-        m_Music.start(std::move(request.stream), std::move(request.path), request.volume, request.loop);
-        m_PlayingMusicSerial = request.serial;
-        break;
-    }
-    case Op::MusicStop:
-        m_Music.stop();
-        break;
-    case Op::MusicPause:
-        m_Music.pause();
-        break;
-    case Op::MusicResume:
-        m_Music.resume();
-        break;
-    case Op::MusicVolume:
-        m_Music.setVolume(command.volume);
-        break;
-    case Op::MasterVolume:
-        alListenerf(AL_GAIN, command.volume);
+    default:
         break;
     }
 }

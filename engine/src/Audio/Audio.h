@@ -20,8 +20,13 @@
 // still end when their sound ends and music still advances. One line on
 // stderr says so, once per process.
 //
+// An output that goes away while playing (a sound server stopped) is told
+// once on stderr; from then on sound plays in silence as without one.
+//
 // Only one Audio exists at a time (OpenAL's current context is the
-// process's). A forked child process has no sound: its calls do nothing.
+// process's), and its Sounds and Voices must not outlive it (Python's do not:
+// the process's Audio lives until the interpreter is gone). A forked child
+// process has no sound: its calls do nothing.
 // ---------------------------------------------------------------------------
 #pragma once
 
@@ -206,6 +211,8 @@ private:
     // Queues a command (m_Lock held) and wakes an idle service thread.
     void post(const Command& command);
     void apply(const Command& command);
+    void applyToVoice(const Command& command);
+    void noticeLostOutput();
     void reclaimEndedVoices();
     bool busy() const; // service side: anything playing or queued
     void serviceLoop();
@@ -233,6 +240,8 @@ private:
     std::array<ServiceVoice, kVoiceLimit> m_Voices;
     audio::MusicPlayer m_Music;
     uint32_t m_PlayingMusicSerial = 0;
+    uint32_t m_EndedMusicSerial = 0; // the latest the callers were told of
+    bool m_OutputLost = false;
     std::vector<float> m_Discarded; // the silent mix
     std::chrono::steady_clock::time_point m_RenderStart;
     int64_t m_RenderedFrames = 0;
