@@ -731,9 +731,13 @@ void Audio::serviceLoop()
                 next = now + kServiceTick;
             m_Wake.wait_until(lock, next, [this] { return m_Stopping; });
         } else {
-            // Nothing plays: sleep until a caller posts something.
+            // Nothing plays: sleep until a caller posts something. (With a
+            // deadline, however far: the untimed wait of GCC 12's C++ runtime
+            // is a newer symbol than the wheels' manylinux policy allows.)
             m_Idle = true;
-            m_Wake.wait(lock, [this] { return m_Stopping || !m_Commands.empty(); });
+            while (!m_Wake.wait_until(lock, Clock::now() + std::chrono::hours(1),
+                                      [this] { return m_Stopping || !m_Commands.empty(); })) {
+            }
             m_Idle = false;
             next = Clock::now();
         }
