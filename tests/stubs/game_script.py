@@ -16,3 +16,15 @@ assert_type(velmora.Vec2(1, 2).x, float)
 assert_type(velmora.Left, velmora.Direction)
 assert_type(velmora.Key.Left, velmora.Key)
 assert_type(velmora.TopLeft, velmora.Anchor)
+
+# Sound (additions).
+audio = velmora.Application.audio
+assert_type(app.audio, velmora.Audio)
+jump = audio.load_sound("jump.wav")
+assert_type(jump, velmora.Sound)
+assert_type(jump.duration, float)
+voice = jump.play(volume=0.5, pan=-1.0, loop=True)
+assert_type(voice, velmora.Voice)
+assert_type(voice.playing, bool)
+audio.play_music("theme.ogg", loop=False)
+assert_type(audio.music_playing, bool)
