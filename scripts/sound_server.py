@@ -7,8 +7,9 @@ PULSE_SERVER (OpenAL Soft's PulseAudio output reads it), record, and stop it
 at the end. The server gets its own runtime, state and home folders (no
 user configuration, no autospawn, no D-Bus) and is killed with its folder.
 The server and OpenAL Soft's mixing thread ask for real-time priority (as on
-a desktop; granted where the system allows it), so that a machine busy with
-other work does not starve them into gaps in the sound.
+a desktop; granted where the system allows it), and OpenAL Soft buffers six
+periods instead of three, so that a machine busy with other work does not
+starve them into gaps in the sound.
 
 Recordings are 16-bit stereo at RATE frames per second; Recording.channels()
 gives the two channels as lists of floats in -1..1.
@@ -47,12 +48,14 @@ class SoundServer:
                         PULSE_RUNTIME_PATH=os.path.join(self.folder, "run"),
                         PULSE_STATE_PATH=os.path.join(self.folder, "state"),
                         DBUS_SESSION_BUS_ADDRESS="disabled:")
-        # OpenAL Soft's mixing thread at real-time priority where the system
-        # allows it (as a desktop's does), so that a machine busy with other
-        # tests does not starve it into gaps: settings for its clients.
+        # Settings for OpenAL Soft in its clients, so that a machine busy
+        # with other tests does not starve the output into gaps: its mixing
+        # thread at real-time priority where the system allows it (as a
+        # desktop's does), and six periods buffered instead of three (the
+        # period, the mixer's step, stays 1024 frames).
         self.openal_settings = os.path.join(self.folder, "config", "alsoft.conf")
         with open(self.openal_settings, "w") as settings:
-            settings.write("[general]\nrt-prio = 1\n")
+            settings.write("[general]\nrt-prio = 1\nperiods = 6\n")
         self.log = open(os.path.join(self.folder, "server.log"), "wb")
         self.process = subprocess.Popen(
             ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--system=no",

@@ -78,7 +78,12 @@ def heard(test):
     """A recorded test, tried up to three times: on a machine busy with other
     work, the sound server or OpenAL Soft's output thread can be starved
     into a gap that is no fault of the engine (a fault of the engine shows
-    every time)."""
+    every time). Not in the sanitized build, which runs a few times slower
+    beside other suites: there the starved output drops whole periods of
+    sound, and a recording tells nothing about the engine (the loopback
+    tests in C++ check the same mixes sample for sample)."""
+    @pytest.mark.skipif(bool(os.environ.get("VELMORA_SANITIZED")),
+                        reason="real-time recordings are checked in the plain build")
     @functools.wraps(test)
     def tries(*args, **kwargs):
         for attempt in range(3):
