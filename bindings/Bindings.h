@@ -36,7 +36,7 @@ void registerText(py::module_& m);
 void registerInputManager(py::module_& m);
 void registerUIManager(py::module_& m);
 void registerApplication(py::module_& m);
-// Additions, registered after the specified classes.
+// Additions, registered after the classes above.
 void registerAudio(py::module_& m);
 
 } // namespace velmora::bindings

@@ -60,7 +60,7 @@ MEMBERS = {
 }
 MEMBERS["Text"] = MEMBERS["TextObject"]
 
-# Additions beside the specified surface, registered after it (sound).
+# Additions to the surface above (sound), registered after it.
 TYPES += ["Voice", "Sound", "Audio"]
 MEMBERS["Application"] = MEMBERS["Application"] + [("audio", "static prop", None)]
 MEMBERS["Voice"] = [("playing", "prop", None), ("stop", "method", [[]]), ("set_volume", "method", [["volume"]]),
