@@ -10,6 +10,7 @@
 #include <link.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -29,7 +30,8 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kServiceTick = std::chrono::milliseconds(5);
 // The rate of the loopback device when there is no output device.
 constexpr int32_t kSilentSampleRate = 48000;
-// Voices and effects never go beyond what OpenAL Soft caps them at anyway.
+// Far past what OpenAL Soft mixes (it caps gains and pitches itself): the
+// caps only keep a huge value a finite float.
 constexpr double kMaxGain = 1.0e6;
 constexpr double kMaxPitch = 1.0e6;
 
