@@ -26,6 +26,7 @@ PUSHOUT_ROUNDS ?= 4000
 CLANG_C ?= clang
 CLANG_CXX ?= clang++
 FUZZ_TARGETS := fuzz_shader_source fuzz_image_decode fuzz_font_atlas
+FUZZ_TARGETS += fuzz_sound_decode
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PY313 := $(shell scripts/find-python.sh 3.13)
 PY311 := $(shell scripts/find-python.sh 3.11)
@@ -107,6 +108,7 @@ fuzz: build-fuzz build
 	@for t in $(FUZZ_TARGETS); do \
 	  mkdir -p $(FUZZ_BUILD_DIR)/corpus/$$t $(FUZZ_BUILD_DIR)/artifacts/$$t; \
 	  echo "== $$t for $(FUZZ_SECONDS) s"; \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:print_suppressions=0 \
 	  $(FUZZ_BUILD_DIR)/$$t -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=4096 -malloc_limit_mb=4096 -timeout=20 \
 	    -artifact_prefix=$(FUZZ_BUILD_DIR)/artifacts/$$t/ -print_final_stats=1 \
 	    $(FUZZ_BUILD_DIR)/corpus/$$t tests/fuzz/corpus/$${t#fuzz_} || exit 1; \
@@ -143,6 +145,7 @@ run-delivery-tests:
 bench: build
 	$(PY) scripts/xvfb-run.py $(BUILD_DIR)/bench/velmora_bench_renderer
 	$(PY) scripts/xvfb-run.py $(BUILD_DIR)/bench/velmora_bench_collision
+	$(BUILD_DIR)/bench/velmora_bench_audio
 	PYTHONPATH=$(BUILD_DIR)/python VELMORA_BENCH_DIR=$(BUILD_DIR)/bench $(PY) scripts/xvfb-run.py $(PY) bench/run_all.py
 
 # Regenerates bindings/stubs/ from the built modules (commit the result).

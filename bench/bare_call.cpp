@@ -3,9 +3,10 @@
 //
 // The references for the engine's busiest calls, built for the same
 // interpreter with the same flags: a bound method taking two floats
-// (Object.move), a method taking nothing (Object.kill), and a function
+// (Object.move), a method taking nothing (Object.kill), a function
 // taking spawn_object's seven arguments that returns a new object held by
-// a shared pointer (Scene.spawn_object).
+// a shared pointer (Scene.spawn_object), and a method with Sound.play's
+// four defaulted arguments that returns a new small object (a Voice).
 //
 // And for the input and window queries, static and bound calls of the same
 // shapes: nothing in, a bool out (the barest static call there is); an enum
@@ -20,6 +21,7 @@
 #include <pybind11/stl.h>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -70,6 +72,24 @@ struct BareInput {
     }
 };
 
+// What a Voice holds: whose, which slot, which play of it.
+struct BareVoice {
+    const void* owner = nullptr;
+    uint16_t slot = 0;
+    uint32_t generation = 0;
+};
+
+struct BareSound {
+    uint32_t plays = 0;
+    BareVoice play(double volume, double pitch, double pan, bool loop)
+    {
+        ++plays;
+        return BareVoice{this, static_cast<uint16_t>(plays % 64),
+                         plays + (volume > 0 ? 1u : 0u) + (pitch > 0 ? 1u : 0u) + (pan > 0 ? 1u : 0u)
+                             + (loop ? 1u : 0u)};
+    }
+};
+
 } // namespace
 
 // Calls f(*args) n times straight through the C API: what a measurement
@@ -117,4 +137,9 @@ PYBIND11_MODULE(VELMORA_BARE_MODULE_NAME, m)
     m.def("spawn", &spawn, pybind11::arg("pos_x"), pybind11::arg("pos_y"), pybind11::arg("scale_x"),
           pybind11::arg("scale_y"), pybind11::arg("shader_source_path"), pybind11::arg("has_texture"),
           pybind11::arg("z_index"));
+    pybind11::class_<BareVoice>(m, "BareVoice");
+    pybind11::class_<BareSound>(m, "BareSound")
+        .def(pybind11::init<>())
+        .def("play", &BareSound::play, pybind11::arg("volume") = 1.0, pybind11::arg("pitch") = 1.0,
+             pybind11::arg("pan") = 0.0, pybind11::arg("loop") = false);
 }

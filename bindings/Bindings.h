@@ -36,6 +36,8 @@ void registerText(py::module_& m);
 void registerInputManager(py::module_& m);
 void registerUIManager(py::module_& m);
 void registerApplication(py::module_& m);
+// Additions, registered after the classes above.
+void registerAudio(py::module_& m);
 
 // Additions, registered after the specified surface (see Module.cpp).
 void registerMouseInput(py::module_& m);

@@ -76,9 +76,12 @@ PYBIND11_MODULE(VELMORA_MODULE_NAME, m)
     registerMouseInput(m);
     registerSceneWindowCoordinates(m);
     registerWindowControl(m);
+    registerAudio(m);
 
     for (const char* name : {"Vec2", "Camera", "InputManager", "Application"})
         refuseBareNew(m, name, true);
     for (const char* name : {"AABB", "Hit", "Object", "Scene", "TextObject", "Text", "UIManager"})
+        refuseBareNew(m, name, false);
+    for (const char* name : {"Audio", "Sound", "Voice"})
         refuseBareNew(m, name, false);
 }

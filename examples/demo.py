@@ -1,5 +1,7 @@
 """Velmora demo game: walk a little robot through two walled rooms, shove
-crates about and collect every gem.
+crates about and collect every gem, to the sound of chimes, bumps, scraping
+crates and a music loop for each room (silent where there is no sound
+output).
 
 Arrows or WASD walk, E and Q zoom in and out, Space switches between the two
 rooms (each keeps its own state while the other is shown). The camera follows
@@ -111,6 +113,8 @@ class Level:
             sign = self.scene.spawn_text_object(col * TILE, -row * TILE, text, size)
             sign.set_color(*colour)
         self.gem_count = len(self.gems)
+        columns = max(len(line) for line in layout.strip("\n").split("\n"))
+        self.middle, self.half_width = (columns - 1) * TILE / 2, (columns - 1) * TILE / 2
         self.crate_starts = [(crate.pos.x, crate.pos.y) for crate in self.crates]
         self.camera = self.scene.get_camera()
         self.camera.move_to(*self.start)
@@ -227,6 +231,13 @@ class Level:
             taken += 1
         return taken
 
+    def crate_travel(self):
+        return sum(math.hypot(c.pos.x - s[0], c.pos.y - s[1]) for c, s in zip(self.crates, self.crate_starts))
+
+    def pan(self):
+        """Where the player stands across the room, from -1 (left wall) to 1."""
+        return (self.player.pos.x - self.middle) / self.half_width
+
     def animate(self, t, dt):
         for i, gem in enumerate(self.gems.values()):
             pulse = 1.0 + 0.12 * math.sin(t * 4.0 + i)
@@ -240,6 +251,42 @@ class Level:
             elif text.text:
                 text.set_text("")
         self.floaters = [f for f in self.floaters if f[1] < 1.0]
+
+
+class Sounds:
+    """The game's sounds on the process's Audio: effects panned to where the
+    player is in the room, and a music loop per room that replaces the other
+    when the room changes."""
+
+    THEMES = ("yard-theme.wav", "vault-theme.wav")
+
+    def __init__(self, audio):
+        self.audio = audio
+        load = lambda name: audio.load_sound(os.path.join(ASSETS, name + ".wav"))
+        self.gem, self.bump, self.scrape, self.whoosh = (load(n) for n in ("gem", "bump", "scrape", "whoosh"))
+        self.played = 0
+        self.scraping = None   # the scrape of a crate being shoved, while it sounds
+        self.bumped = False    # against a wall since the last step that went somewhere
+
+    def effect(self, sound, pan=0.0, volume=1.0, pitch=1.0):
+        self.played += 1
+        return sound.play(volume=volume, pitch=pitch, pan=max(-1.0, min(1.0, pan)))
+
+    def music(self, room):
+        self.audio.play_music(os.path.join(ASSETS, self.THEMES[room]), volume=0.45)
+
+    def update(self, pan, trying, walked, shoved, taken, score):
+        for i in range(taken):
+            # Each gem a little higher than the one before.
+            self.effect(self.gem, pan, pitch=1.0 + 0.06 * ((score - i) % 6))
+        if trying and walked < 0.01:
+            if not self.bumped:
+                self.effect(self.bump, pan, volume=0.8)
+            self.bumped = True
+        elif walked > 0.01:
+            self.bumped = False
+        if shoved and not (self.scraping and self.scraping.playing):
+            self.scraping = self.effect(self.scrape, pan, volume=0.7, pitch=0.9 + 0.2 * (score % 3) / 2)
 
 
 class Game:
@@ -283,6 +330,7 @@ class Game:
         self.time_text.set_color(0.7, 1.0, 0.7, 1.0)
         help_text = self.hud.add_text(16, 12, "Arrows/WASD walk   E/Q zoom   Space: other room", 14, velmora.BottomLeft)
         help_text.set_color(1.0, 1.0, 1.0, 0.75)
+        self.sounds = Sounds(app.audio)
         self.enter(0)
 
     @property
@@ -291,6 +339,7 @@ class Game:
 
     def enter(self, index):
         self.current = index
+        self.sounds.music(index)
         self.app.set_active_scene(self.level.scene)
         self.app.set_clear_color(*self.level.theme.clear, 1.0)
         self.room_text.set_text("%s: %d of %d gems left" % (self.level.name, len(self.level.gems), self.level.gem_count))
@@ -299,6 +348,7 @@ class Game:
         inp, level = self.input, self.level
         if inp.is_action_active("switch room"):
             self.switches += 1
+            self.sounds.effect(self.sounds.whoosh, volume=0.8)
             self.enter(1 - self.current)
             print("room: %s" % self.level.name, flush=True)
             level = self.level
@@ -312,9 +362,13 @@ class Game:
         x = inp.is_action_active("right") - inp.is_action_active("left")
         y = inp.is_action_active("up") - inp.is_action_active("down")
         norm = math.hypot(x, y) or 1.0
-        self.walked += level.walk(x / norm * SPEED * dt, y / norm * SPEED * dt)
+        crates_before = level.crate_travel()
+        walked = level.walk(x / norm * SPEED * dt, y / norm * SPEED * dt)
+        self.walked += walked
 
         taken = level.collect()
+        self.sounds.update(level.pan(), bool(x or y), walked, level.crate_travel() > crates_before + 1e-3, taken,
+                           self.score + taken)
         if taken:
             self.score += taken
             print("gem: score %d of %d" % (self.score, self.total), flush=True)
@@ -329,8 +383,7 @@ class Game:
             self.time_text.set_text("%.1f ms  (%.0f fps)" % (average * 1000, 1 / average))
 
     def crate_travel(self):
-        return sum(math.hypot(c.pos.x - s[0], c.pos.y - s[1])
-                   for level in self.levels for c, s in zip(level.crates, level.crate_starts))
+        return sum(level.crate_travel() for level in self.levels)
 
 
 # The engine's keys for the xdotool key names the autopilot uses.
@@ -500,6 +553,10 @@ def main():
     finally:
         if pilot:
             pilot.close()
+    audio = app.audio
+    print("sound: %s, %d effects played, music %s" % ("heard" if audio.has_device else "silent (no output device)",
+                                                       game.sounds.played,
+                                                       "playing" if audio.music_playing else "stopped"), flush=True)
     pos = game.level.player.pos
     print("summary: frames %d, score %d of %d, walked %.1f, crates moved %.1f, room switches %d, room %s, player at (%.1f, %.1f)"
           % (frame, game.score, game.total, game.walked, game.crate_travel(), game.switches,

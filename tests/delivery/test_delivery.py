@@ -124,6 +124,9 @@ def test_wheel_installs_and_draws_without_the_source_tree(python, tmp_path):
     bundled = [os.path.basename(n) for n in names if n.startswith("velmora.libs/")]
     assert any(n.startswith("libglfw") for n in bundled), names
     assert any(n.startswith("libfreetype") for n in bundled), names
+    # Sound: OpenAL Soft and libsndfile travel too.
+    assert any(n.startswith("libopenal") for n in bundled), names
+    assert any(n.startswith("libsndfile") for n in bundled), names
     assert not [n for n in bundled if SYSTEM_LIBRARY.match(n)], bundled
 
     venv_python = fresh_venv(str(tmp_path / "venv"), python)
@@ -136,7 +139,7 @@ def test_wheel_installs_and_draws_without_the_source_tree(python, tmp_path):
     ldd = subprocess.run(["ldd", installed_module(site, version)], check=True, capture_output=True, text=True,
                          env=user_env()).stdout
     libs = os.path.join(site, "velmora.libs") + os.sep
-    for library in ("libglfw", "libfreetype"):
+    for library in ("libglfw", "libfreetype", "libopenal", "libsndfile"):
         line = re.search(r"^\s*(%s\S*) => (\S+)" % library, ldd, re.M)
         assert line and line.group(2).startswith(libs), ldd
     assert "not found" not in ldd, ldd
@@ -144,6 +147,7 @@ def test_wheel_installs_and_draws_without_the_source_tree(python, tmp_path):
     printed = play_probe(venv_python, tmp_path)
     assert printed["module"] == "velmora_py%s" % version
     assert printed["package"].startswith(site + os.sep)
+    assert printed["sound"] == "0.1"
 
 
 def test_pip_install_of_the_source_tree_draws(tmp_path):

@@ -4,8 +4,9 @@
 Seeds are small on purpose (a few bytes to a few KB): they only have to show
 the fuzzer each input format once. The generated files are committed; this
 script is kept to regenerate them and needs Pillow and fontTools
-(pip install pillow fonttools). Regression inputs (regression-*) are not
-touched.
+(pip install pillow fonttools), and for the sounds SoX and libsndfile
+(Debian's sox, libsox-fmt-all and libsndfile1). Regression inputs
+(regression-*) are not touched.
 """
 import io
 import os
@@ -153,7 +154,63 @@ ENDFONT
 """)
 
 
+def sound_seeds():
+    import math
+    import struct
+    import subprocess
+    import sys
+    import tempfile
+    import wave
+
+    sys.path.insert(0, os.path.join(ROOT, "tests", "python"))
+    from sound_check import convert
+
+    with tempfile.TemporaryDirectory() as folder:
+        def tone(name, channels, rate, frames, width=2):
+            path = os.path.join(folder, name)
+            with wave.open(path, "wb") as out:
+                out.setnchannels(channels)
+                out.setsampwidth(width)
+                out.setframerate(rate)
+                peak = (1 << (8 * width - 1)) - 1
+                data = b""
+                for i in range(frames):
+                    value = int(peak * 0.5 * math.sin(2 * math.pi * 440 * i / rate))
+                    sample = (value + 128 if width == 1 else value).to_bytes(width, "little", signed=width > 1)
+                    data += sample * channels
+                out.writeframes(data)
+            return path
+
+        def keep(source, name):
+            with open(source, "rb") as f:
+                write("sound_decode", name, f.read())
+
+        mono = tone("mono.wav", 1, 8000, 200)
+        stereo = tone("stereo.wav", 2, 8000, 100)
+        keep(mono, "seed-mono16.wav")
+        keep(stereo, "seed-stereo16.wav")
+        keep(tone("u8.wav", 1, 8000, 100, width=1), "seed-u8.wav")
+        keep(tone("s24.wav", 1, 8000, 100, width=3), "seed-s24.wav")
+        for extension in ("flac", "aiff", "ogg", "mp3"):
+            keep(convert(mono, os.path.join(folder, "mono." + extension)), "seed-mono." + extension)
+        keep(convert(stereo, os.path.join(folder, "stereo.flac")), "seed-stereo.flac")
+        opus_source = tone("mono48.wav", 1, 48000, 960)
+        keep(convert(opus_source, os.path.join(folder, "mono.opus")), "seed-mono.opus")
+        float_wav = os.path.join(folder, "float.wav")
+        subprocess.run(["sox", mono, "-e", "floating-point", float_wav], check=True)
+        keep(float_wav, "seed-float.wav")
+    # A WAV whose header promises more samples than follow, and one of
+    # three channels (both refused).
+    with open(os.path.join(HERE, "corpus", "sound_decode", "seed-mono16.wav"), "rb") as f:
+        whole = f.read()
+    write("sound_decode", "seed-cut-short.wav", whole[:len(whole) // 2])
+    head = bytearray(whole[:44])
+    head[22:24] = struct.pack("<H", 3)
+    write("sound_decode", "seed-three-channels.wav", bytes(head) + b"\0" * 60)
+
+
 if __name__ == "__main__":
     shader_seeds()
     image_seeds()
     font_seeds()
+    sound_seeds()

@@ -1,6 +1,7 @@
 """The demo game, played by its autopilot with real key events for the first
 part of its route: along a corridor past two gems into a wall, then down onto
-a crate that it shoves until the crate meets the wall below."""
+a crate that it shoves until the crate meets the wall below; with its sounds
+(silent where there is no output)."""
 import os
 import re
 import shutil
@@ -38,6 +39,11 @@ def test_demo_plays_headless(tmp_path):
                       r" \(the wall's face is at y = ([-\d.]+)\)", out)
     assert crate and float(crate.group(2)) < float(crate.group(1)) - 10, out
     assert float(crate.group(3)) == pytest.approx(float(crate.group(4)), abs=1e-3), out
+
+    # Sound: a chime per gem, the whoosh between rooms, bumps and scrapes,
+    # and the second room's music still playing at the end.
+    sound = re.search(r"^sound: (heard|silent \(no output device\)), (\d+) effects played, music (\w+)$", out, re.M)
+    assert sound and int(sound.group(2)) >= score + 1 and sound.group(3) == "playing", out
 
     # Screenshots are real PNGs of the window, with the paths printed.
     shots = re.findall(r"^screenshot: (.+)$", out, re.M)

@@ -62,7 +62,7 @@ MEMBERS["Text"] = MEMBERS["TextObject"]
 
 # Additions beside the specified surface: new types after the fifteen, new
 # members after each class's own, new Key members after RightShift.
-ADDED_TYPES = ["MouseButton"]
+ADDED_TYPES = ["MouseButton", "Voice", "Sound", "Audio"]
 ADDED_MEMBERS = {
     "InputManager": [("get_typed_text", "static", [[]]), ("is_mouse_down", "static", [["button"]]),
                      ("was_mouse_pressed", "static", [["button"]]), ("was_mouse_released", "static", [["button"]]),
@@ -72,10 +72,22 @@ ADDED_MEMBERS = {
     "Scene": [("screen_to_world", "method", [XY, ["point"]]), ("world_to_screen", "method", [XY, ["point"]])],
     "Application": [("set_cursor_visible", "method", [["visible"]]), ("get_window_size", "method", [[]]),
                     ("get_framebuffer_size", "method", [[]]), ("set_fullscreen", "method", [["fullscreen"]]),
-                    ("is_fullscreen", "method", [[]]), ("set_title", "method", [["title"]])],
+                    ("is_fullscreen", "method", [[]]), ("set_title", "method", [["title"]]),
+                    ("audio", "static prop", None)],
 }
 for _cls_name, _added in ADDED_MEMBERS.items():
     MEMBERS[_cls_name] = MEMBERS[_cls_name] + _added
+# Sound: classes of their own.
+MEMBERS["Voice"] = [("playing", "prop", None), ("stop", "method", [[]]), ("set_volume", "method", [["volume"]]),
+                    ("set_pitch", "method", [["pitch"]]), ("set_pan", "method", [["pan"]])]
+MEMBERS["Sound"] = [("duration", "prop", None), ("channels", "prop", None), ("sample_rate", "prop", None),
+                    ("play", "method", [["volume", "pitch", "pan", "loop"]])]
+MEMBERS["Audio"] = [("load_sound", "method", [["path"]]), ("play_music", "method", [["path", "volume", "loop"]]),
+                    ("stop_music", "method", [[]]), ("pause_music", "method", [[]]), ("resume_music", "method", [[]]),
+                    ("music_playing", "prop", None), ("set_music_volume", "method", [["volume"]]),
+                    ("set_master_volume", "method", [["volume"]]), ("has_device", "prop", None)]
+# Additions may have defaults.
+ADDITION_DEFAULTS = {("Sound", "play"): ["volume", "pitch", "pan", "loop"], ("Audio", "play_music"): ["volume", "loop"]}
 
 KEYS = ([("Space", 32)] + [("Num%d" % i, 48 + i) for i in range(10)]
         + [(chr(c), c) for c in range(ord("A"), ord("Z") + 1)]
@@ -154,9 +166,10 @@ def test_members_in_order_with_their_kind_and_keyword_names(vm, cls_name):
         assert "::" not in member.__doc__, name  # every type named as Python knows it
         found = signatures(member.__doc__, name)
         assert [[p for p, _ in params] for params in found] == param_lists, name
-        # No defaults anywhere but Vec2(x=0.0, y=0.0).
+        # No defaults anywhere but Vec2(x=0.0, y=0.0) (and the additions').
         defaults = [p for params in found for p, has_default in params if has_default]
-        assert defaults == (XY if (cls_name, name) == ("Vec2", "__init__") else []), name
+        expected_defaults = XY if (cls_name, name) == ("Vec2", "__init__") else []
+        assert defaults == ADDITION_DEFAULTS.get((cls_name, name), expected_defaults), name
 
 
 @pytest.fixture

@@ -27,3 +27,15 @@ assert_type(scene.screen_to_world(velmora.InputManager.get_mouse_pos()), velmora
 assert_type(scene.world_to_screen(x=0, y=0), velmora.Vec2)
 assert_type(app.get_window_size(), tuple[int, int])
 assert_type(app.is_fullscreen(), bool)
+
+# Sound (additions).
+audio = velmora.Application.audio
+assert_type(app.audio, velmora.Audio)
+jump = audio.load_sound("jump.wav")
+assert_type(jump, velmora.Sound)
+assert_type(jump.duration, float)
+voice = jump.play(volume=0.5, pan=-1.0, loop=True)
+assert_type(voice, velmora.Voice)
+assert_type(voice.playing, bool)
+audio.play_music("theme.ogg", loop=False)
+assert_type(audio.music_playing, bool)
