@@ -36,12 +36,12 @@ void registerText(py::module_& m);
 void registerInputManager(py::module_& m);
 void registerUIManager(py::module_& m);
 void registerApplication(py::module_& m);
-// Additions, registered after the classes above.
-void registerAudio(py::module_& m);
 
 // Additions, registered after the specified surface (see Module.cpp).
 void registerMouseInput(py::module_& m);
 void registerSceneWindowCoordinates(py::module_& m);
 void registerWindowControl(py::module_& m);
+void registerAudio(py::module_& m);
+void registerSceneArrays(py::module_& m);
 
 } // namespace velmora::bindings

@@ -77,6 +77,7 @@ PYBIND11_MODULE(VELMORA_MODULE_NAME, m)
     registerSceneWindowCoordinates(m);
     registerWindowControl(m);
     registerAudio(m);
+    registerSceneArrays(m);
 
     for (const char* name : {"Vec2", "Camera", "InputManager", "Application"})
         refuseBareNew(m, name, true);

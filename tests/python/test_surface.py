@@ -69,7 +69,12 @@ ADDED_MEMBERS = {
                      ("get_mouse_pos", "static", [[]]), ("get_mouse_delta", "static", [[]]),
                      ("get_scroll", "static", [[]]),
                      ("create_mouse_action", "static", [["name", "trigger", "buttons"]])],
-    "Scene": [("screen_to_world", "method", [XY, ["point"]]), ("world_to_screen", "method", [XY, ["point"]])],
+    "Scene": [("screen_to_world", "method", [XY, ["point"]]), ("world_to_screen", "method", [XY, ["point"]]),
+              # many objects in one call
+              ("set_positions", "method", [["objects", "positions"]]),
+              ("set_rotations", "method", [["objects", "angles"]]),
+              ("set_colors", "method", [["objects", "colors"]]),
+              ("get_positions", "method", [["objects", "out"]])],
     "Application": [("set_cursor_visible", "method", [["visible"]]), ("get_window_size", "method", [[]]),
                     ("get_framebuffer_size", "method", [[]]), ("set_fullscreen", "method", [["fullscreen"]]),
                     ("is_fullscreen", "method", [[]]), ("set_title", "method", [["title"]]),

@@ -332,4 +332,68 @@ types::Vec2 Scene::worldToScreen(types::Vec2 world) const
     return screen;
 }
 
+// --- Many objects in one call -----------------------------------------------
+
+template <typename Value>
+void Scene::moveObjectsTo(const uint32_t* ids, std::size_t count, const Value* positions)
+{
+    // One move after the other, as many move_to calls would make them: a
+    // push-out may shove an object that comes later in the list.
+    for (std::size_t i = 0; i < count; ++i) {
+        const types::Vec2 to{static_cast<float>(positions[2 * i]), static_cast<float>(positions[2 * i + 1])};
+        moveObject(ids[i], to, false);
+    }
+}
+
+template <typename Value>
+void Scene::setRotations(const uint32_t* ids, std::size_t count, const Value* angles)
+{
+    if (m_Inactive)
+        return;
+    for (std::size_t i = 0; i < count; ++i) {
+        Sprite* sprite = m_Sprites.findToMove(ids[i]);
+        if (!sprite)
+            continue;
+        // As setTransform: sine and cosine only when the rotation changed.
+        const float angle = static_cast<float>(angles[i]);
+        if (std::memcmp(&sprite->transform.rot, &angle, sizeof(float)) != 0)
+            sprite->turn = Turn::of(angle);
+        sprite->transform.rot = angle;
+    }
+}
+
+template <typename Value>
+void Scene::setObjectColors(const uint32_t* ids, std::size_t count, const Value* colors)
+{
+    if (m_Inactive)
+        return;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (Sprite* sprite = m_Sprites.find(ids[i])) {
+            const Value* c = colors + 4 * i;
+            sprite->color = Color{static_cast<float>(c[0]), static_cast<float>(c[1]), static_cast<float>(c[2]),
+                                  static_cast<float>(c[3])};
+        }
+    }
+}
+
+template <typename Value>
+void Scene::getPositions(const uint32_t* ids, std::size_t count, Value* positions) const
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        const Sprite* sprite = m_Sprites.find(ids[i]);
+        const types::Vec2 pos = sprite ? sprite->transform.pos : types::Vec2{};
+        positions[2 * i] = static_cast<Value>(pos.x);
+        positions[2 * i + 1] = static_cast<Value>(pos.y);
+    }
+}
+
+template void Scene::moveObjectsTo<float>(const uint32_t*, std::size_t, const float*);
+template void Scene::moveObjectsTo<double>(const uint32_t*, std::size_t, const double*);
+template void Scene::setRotations<float>(const uint32_t*, std::size_t, const float*);
+template void Scene::setRotations<double>(const uint32_t*, std::size_t, const double*);
+template void Scene::setObjectColors<float>(const uint32_t*, std::size_t, const float*);
+template void Scene::setObjectColors<double>(const uint32_t*, std::size_t, const double*);
+template void Scene::getPositions<float>(const uint32_t*, std::size_t, float*) const;
+template void Scene::getPositions<double>(const uint32_t*, std::size_t, double*) const;
+
 } // namespace velmora

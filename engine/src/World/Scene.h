@@ -21,6 +21,7 @@
 #include "World/SpriteStore.h"
 #include "World/TextObject.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -147,6 +148,26 @@ private:
     int32_t m_NextTextObjectIndex = 1;
     int32_t m_FirstTextIndex = 1;
     std::vector<TextRecord> m_TextRecords;
+
+    // --- Many objects in one call --------------------------------------------
+public:
+    // Each does, for ids[0] to ids[count - 1] in that order, exactly what the
+    // single call does for one id: moveObject to a position (push-out
+    // included), the rotation write of Object.set_rotation, setObjectColor.
+    // Ids that are not live are skipped, as the single calls skip them, and
+    // a scene that is not active keeps its objects still. Values come
+    // `Value` (float or double) at a time, packed: x, y per position, one
+    // angle, r, g, b, a per colour; a double is rounded to float as a single
+    // call's argument is. The arrays must be aligned for Value.
+    template <typename Value>
+    void moveObjectsTo(const uint32_t* ids, std::size_t count, const Value* positions);
+    template <typename Value>
+    void setRotations(const uint32_t* ids, std::size_t count, const Value* angles);
+    template <typename Value>
+    void setObjectColors(const uint32_t* ids, std::size_t count, const Value* colors);
+    // x, y of each id as Object.pos reads it: (0, 0) for one that is not live.
+    template <typename Value>
+    void getPositions(const uint32_t* ids, std::size_t count, Value* positions) const;
 };
 
 } // namespace velmora

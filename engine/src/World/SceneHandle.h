@@ -20,6 +20,14 @@ public:
     uint32_t getId() const { return m_Id; }
     // The scene, or null once it is gone.
     std::shared_ptr<Scene> getScene() const { return m_Scene.lock(); }
+    // Whether `scene` made this handle, also once the object was killed:
+    // the two share an owner. Takes no lock (no atomic count), so asking
+    // it of many handles costs a compare each; a handle of a scene that is
+    // gone belongs to none that lives.
+    bool isOf(const std::weak_ptr<Scene>& scene) const
+    {
+        return !m_Scene.owner_before(scene) && !scene.owner_before(m_Scene);
+    }
 
 protected:
     SceneHandle(std::weak_ptr<Scene> scene, uint32_t id) : m_Scene(std::move(scene)), m_Id(id) {}
