@@ -4,6 +4,7 @@ Python bindings for the Velmora engine
 from __future__ import annotations
 import collections.abc
 import typing
+import typing_extensions
 class Vec2:
     @typing.overload
     def __init__(self, x: typing.SupportsFloat | typing.SupportsIndex = 0.0, y: typing.SupportsFloat | typing.SupportsIndex = 0.0) -> None:
@@ -525,11 +526,19 @@ class Object:
 class Scene:
     def get_camera(self) -> Camera:
         ...
+    def get_positions(self, objects: collections.abc.Sequence[Object], out: typing_extensions.Buffer) -> None:
+        ...
     @typing.overload
     def screen_to_world(self, x: typing.SupportsFloat | typing.SupportsIndex, y: typing.SupportsFloat | typing.SupportsIndex) -> Vec2:
         ...
     @typing.overload
     def screen_to_world(self, point: Vec2) -> Vec2:
+        ...
+    def set_colors(self, objects: collections.abc.Sequence[Object], colors: typing_extensions.Buffer) -> None:
+        ...
+    def set_positions(self, objects: collections.abc.Sequence[Object], positions: typing_extensions.Buffer) -> None:
+        ...
+    def set_rotations(self, objects: collections.abc.Sequence[Object], angles: typing_extensions.Buffer) -> None:
         ...
     def spawn_object(self, pos_x: typing.SupportsFloat | typing.SupportsIndex, pos_y: typing.SupportsFloat | typing.SupportsIndex, scale_x: typing.SupportsFloat | typing.SupportsIndex, scale_y: typing.SupportsFloat | typing.SupportsIndex, shader_source_path: str, has_texture: bool, z_index: typing.SupportsInt | typing.SupportsIndex) -> Object:
         ...
