@@ -61,19 +61,17 @@ inline QuadCorners quadCorners(const Affine& m, types::Vec2 size)
 }
 
 // The corners' extremes; `nan` when a corner is not a number (such a
-// sprite is never visible). Branch-free: it runs once per sprite per frame.
+// sprite is never visible: min and max would pass over it). Unrolled and
+// branch-free: it runs once per sprite per frame.
 inline Bounds cornerBox(const QuadCorners& c, bool& nan)
 {
-    Bounds box{c.x[0], c.y[0], c.x[0], c.y[0]};
-    nan = c.x[0] != c.x[0] || c.y[0] != c.y[0];
-    for (int k = 1; k < 4; ++k) {
-        const float x = c.x[k], y = c.y[k];
-        nan |= x != x || y != y;
-        box.minX = x < box.minX ? x : box.minX;
-        box.maxX = x > box.maxX ? x : box.maxX;
-        box.minY = y < box.minY ? y : box.minY;
-        box.maxY = y > box.maxY ? y : box.maxY;
-    }
+    Bounds box;
+    box.minX = std::min(std::min(c.x[0], c.x[1]), std::min(c.x[2], c.x[3]));
+    box.maxX = std::max(std::max(c.x[0], c.x[1]), std::max(c.x[2], c.x[3]));
+    box.minY = std::min(std::min(c.y[0], c.y[1]), std::min(c.y[2], c.y[3]));
+    box.maxY = std::max(std::max(c.y[0], c.y[1]), std::max(c.y[2], c.y[3]));
+    nan = !((c.x[0] == c.x[0]) & (c.x[1] == c.x[1]) & (c.x[2] == c.x[2]) & (c.x[3] == c.x[3])
+            & (c.y[0] == c.y[0]) & (c.y[1] == c.y[1]) & (c.y[2] == c.y[2]) & (c.y[3] == c.y[3]));
     return box;
 }
 
