@@ -37,6 +37,7 @@ Transform at(float x, float y, float rot = 0.0f, types::Vec2 scale = {1.0f, 1.0f
 TEST(RendererCulling, Cases)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
     // A view of 200 x 200 around (0, 0): x and y from -100 to 100.
     const Camera view = cameraOver(200, 200);
     const Camera zoomed = cameraOver(200, 200, 2.0f); // -50 .. 50
@@ -63,6 +64,8 @@ TEST(RendererCulling, Cases)
         {"scale grows the box", at(-115, 0, 0, {2, 1}), {10, 10}, view, true},
         {"NaN position", at(nan, 0), {10, 10}, view, false},
         {"NaN size", at(0, 0), {nan, 10}, view, false},
+        // Turned, two corners come out as infinite and two as NaN.
+        {"infinite size turned", at(0, 0, 45), {inf, inf}, view, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Renderer::isVisible(c.transform, c.size, c.camera.viewBox()), c.visible) << c.what;

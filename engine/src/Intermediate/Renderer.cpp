@@ -6,7 +6,6 @@
 #include "GL-Core/GLCheck.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 namespace velmora {
@@ -61,7 +60,7 @@ inline QuadCorners quadCorners(const Affine& m, types::Vec2 size)
 }
 
 // The corners' extremes; `nan` when a corner is not a number (such a
-// sprite is never visible: min and max would pass over it). Unrolled and
+// sprite is never visible; min and max may pass over it). Unrolled and
 // branch-free: it runs once per sprite per frame.
 inline Bounds cornerBox(const QuadCorners& c, bool& nan)
 {
