@@ -68,10 +68,12 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-// Bytes the allocator has handed out and not taken back.
+// Bytes the allocator has handed out and not taken back (large blocks are
+// mapped apart from its arena).
 double heapBytes()
 {
-    return static_cast<double>(mallinfo2().uordblks);
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd);
 }
 
 struct Mover {
@@ -389,6 +391,7 @@ double heapPerLiveObject(int live, int bullets)
 void runMemory(int walls)
 {
     constexpr int kLive = 1500, kBullets = 1023;
+    heapPerLiveObject(kLive, 0); // what the first scene of a process sets up for good is not counted
     const double apart = heapPerLiveObject(kLive, kBullets);
     const double together = heapPerLiveObject(kLive, 0);
     std::printf("memory: %d live boxed objects each after %d bullets spawned and killed: %8.0f bytes per live "

@@ -12,8 +12,8 @@
 // kPackedMost it spreads them out into a full array, where a value's place
 // is the id itself, so the common case (ids issued together, living
 // together) is read in two steps as a plain array would be. A spread page
-// that falls below kPackBelow is packed again, and a page is dropped when
-// its last id goes. A lone id among thousands of dead ones costs one small
+// that falls below kPackBelow is packed again, a packed page's room shrinks
+// with what it holds, and a page is dropped when its last id goes. A lone id among thousands of dead ones costs one small
 // page, not a thousand entries.
 //
 // Values move when ids of their page are set or erased: a pointer from
@@ -25,7 +25,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <new>
 #include <type_traits>
 #include <vector>
@@ -39,21 +38,38 @@ class IdTable {
 
 public:
     IdTable() = default;
-    IdTable(IdTable&&) noexcept = default;
-    IdTable& operator=(IdTable&&) noexcept = default;
+    IdTable(IdTable&& other) noexcept { take(other); }
+    IdTable& operator=(IdTable&& other) noexcept
+    {
+        if (this != &other) {
+            clear();
+            take(other);
+        }
+        return *this;
+    }
+    IdTable(const IdTable&) = delete;
+    IdTable& operator=(const IdTable&) = delete;
+    ~IdTable() { clear(); }
 
-    // The id's value, or null when it has none.
+    // The id's value, or null when it has none. Whether the page is packed
+    // is read from its directory entry, so a spread page is read as a plain
+    // array would be: its presence word, then the value.
     T* find(uint32_t id)
     {
-        Page* page = pageOf(id);
-        if (!page)
+        const std::vector<Entry>& directory = m_Directories[id >> 24];
+        const std::size_t pageIndex = (id & 0xFFFFFFu) >> kPageBits;
+        if (pageIndex >= directory.size())
             return nullptr;
+        // (No page: the entry is the shared empty page, where nothing is present.)
+        const Entry entry = directory[pageIndex];
+        Page* page = pageAt(entry);
         const uint32_t at = id & kPageMask;
         const uint64_t word = page->present[at >> 6];
-        const uint64_t bit = uint64_t{1} << (at & 63);
-        if (!(word & bit))
+        if (!((word >> (at & 63)) & 1u))
             return nullptr;
-        return page->values() + (page->spread ? at : page->placeOf(at, word & (bit - 1)));
+        if (__builtin_expect(!(entry & kPacked), 1))
+            return page->values() + at;
+        return page->values() + page->placeOf(at, word & ((uint64_t{1} << (at & 63)) - 1));
     }
     const T* find(uint32_t id) const { return const_cast<IdTable*>(this)->find(id); }
     bool contains(uint32_t id) const { return find(id) != nullptr; }
@@ -62,21 +78,23 @@ public:
     // page), in which case nothing changed. Overwriting never allocates.
     T& set(uint32_t id, const T& value)
     {
-        std::vector<PagePtr>& directory = m_Directories[id >> 24];
+        std::vector<Entry>& directory = m_Directories[id >> 24];
         const std::size_t pageIndex = (id & 0xFFFFFFu) >> kPageBits;
         if (directory.size() <= pageIndex)
-            directory.resize(pageIndex + 1);
-        PagePtr& slot = directory[pageIndex];
+            directory.resize(pageIndex + 1, noPage());
+        Entry& slot = directory[pageIndex];
         const uint32_t at = id & kPageMask;
-        if (T* existing = slot ? find(id) : nullptr)
+        if (T* existing = find(id))
             return *existing = value;
 
         // Room first, so that a failed allocation leaves everything as it was.
-        if (!slot)
-            slot.reset(Page::make(kFirstCapacity, false));
-        else if (!slot->spread && slot->count == slot->capacity)
-            slot.reset(regrow(*slot, slot->count < kPackedMost ? slot->capacity * 2 : kPageSize, true));
-        Page& page = *slot;
+        if (slot == noPage()) {
+            slot = entryOf(Page::make(kFirstCapacity, false));
+        } else if (Page* full = pageAt(slot); !full->spread && full->count == full->capacity) {
+            Page* grown = regrow(*full, full->count < kPackedMost ? full->capacity * 2 : kPageSize, true);
+            replace(slot, grown);
+        }
+        Page& page = *pageAt(slot);
         T* values = page.values();
         const uint32_t word = at >> 6;
         const uint64_t bit = uint64_t{1} << (at & 63);
@@ -99,20 +117,21 @@ public:
     // Forgets the id; false when it had no value. Never throws.
     bool erase(uint32_t id) noexcept
     {
-        std::vector<PagePtr>& directory = m_Directories[id >> 24];
+        std::vector<Entry>& directory = m_Directories[id >> 24];
         const std::size_t pageIndex = (id & 0xFFFFFFu) >> kPageBits;
-        if (pageIndex >= directory.size() || !directory[pageIndex])
+        if (pageIndex >= directory.size())
             return false;
-        PagePtr& slot = directory[pageIndex];
-        Page& page = *slot;
+        Entry& slot = directory[pageIndex];
+        Page& page = *pageAt(slot);
         const uint32_t at = id & kPageMask;
         const uint32_t word = at >> 6;
         const uint64_t bit = uint64_t{1} << (at & 63);
-        if (!(page.present[word] & bit))
+        if (!(page.present[word] & bit)) // never written to the empty page
             return false;
         --m_Size;
         if (page.count == 1) {
-            slot.reset();
+            Page::free(&page);
+            slot = noPage();
             return true;
         }
         if (!page.spread) {
@@ -124,11 +143,16 @@ public:
         }
         page.present[word] &= ~bit;
         --page.count;
-        // Packed again when few are left, if there is memory for it (there
-        // is no harm in staying spread).
+        // Packed again when few are left, and a packed page's room follows
+        // what it holds, if there is memory for it (staying as it is does no
+        // harm).
+        Page* smaller = nullptr;
         if (page.spread && page.count < kPackBelow)
-            if (Page* packed = regrow(page, kPackedMost, false))
-                slot.reset(packed);
+            smaller = regrow(page, kPackedMost, false);
+        else if (!page.spread && page.capacity > kFirstCapacity && page.count * 4 <= page.capacity)
+            smaller = regrow(page, page.capacity / 2, false);
+        if (smaller)
+            replace(slot, smaller);
         return true;
     }
 
@@ -138,8 +162,12 @@ public:
     // Drops everything, memory included.
     void clear() noexcept
     {
-        for (auto& directory : m_Directories)
-            std::vector<PagePtr>().swap(directory);
+        for (auto& directory : m_Directories) {
+            for (Entry entry : directory)
+                if (entry != noPage())
+                    Page::free(pageAt(entry));
+            std::vector<Entry>().swap(directory);
+        }
         m_Size = 0;
     }
 
@@ -150,9 +178,9 @@ public:
         for (uint32_t top = 0; top < 256; ++top) {
             const auto& directory = m_Directories[top];
             for (std::size_t p = 0; p < directory.size(); ++p) {
-                const Page* page = directory[p].get();
-                if (!page)
+                if (directory[p] == noPage())
                     continue;
+                const Page* page = pageAt(directory[p]);
                 const T* values = page->values();
                 uint32_t place = 0;
                 for (uint32_t word = 0; word < kWords; ++word) {
@@ -171,10 +199,10 @@ public:
     {
         std::size_t bytes = 0;
         for (const auto& directory : m_Directories) {
-            bytes += directory.capacity() * sizeof(PagePtr);
-            for (const PagePtr& page : directory)
-                if (page)
-                    bytes += sizeof(Page) + page->capacity * sizeof(T);
+            bytes += directory.capacity() * sizeof(Entry);
+            for (Entry entry : directory)
+                if (entry != noPage())
+                    bytes += sizeof(Page) + pageAt(entry)->capacity * sizeof(T);
         }
         return bytes;
     }
@@ -191,6 +219,17 @@ private:
     static constexpr uint32_t kPackedMost = 256;
     static constexpr uint32_t kPackBelow = 128;
 
+    // Set bits, in a few instructions even where the compiler would call a
+    // library function for __builtin_popcountll (no popcnt instruction
+    // assumed); inline, it leaves a lookup's common path lean.
+    static uint32_t bitCount(uint64_t bits)
+    {
+        bits -= (bits >> 1) & 0x5555555555555555ull;
+        bits = (bits & 0x3333333333333333ull) + ((bits >> 2) & 0x3333333333333333ull);
+        bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+        return static_cast<uint32_t>((bits * 0x0101010101010101ull) >> 56);
+    }
+
     // The header, then `capacity` values in the same block.
     struct alignas(16) Page {
         uint32_t count = 0;
@@ -204,7 +243,7 @@ private:
         const T* values() const { return reinterpret_cast<const T*>(this + 1); }
         uint32_t placeOf(uint32_t at, uint64_t presentBelow) const
         {
-            return before[at >> 6] + static_cast<uint32_t>(__builtin_popcountll(presentBelow));
+            return before[at >> 6] + bitCount(presentBelow);
         }
 
         // Throws std::bad_alloc, or returns null when `nothrow`.
@@ -219,11 +258,25 @@ private:
             page->spread = spread;
             return page;
         }
+        static void free(Page* page) noexcept { ::operator delete(page); }
     };
-    struct PageFree {
-        void operator()(Page* page) const noexcept { ::operator delete(page); }
-    };
-    using PagePtr = std::unique_ptr<Page, PageFree>;
+    // A directory entry: the page's address, its low bit set when the page
+    // is packed; the shared empty page (nothing present, never written) for
+    // no page, so that a lookup need not test for it.
+    using Entry = uintptr_t;
+    static inline Page s_NoPage{};
+    static Entry noPage() { return reinterpret_cast<Entry>(&s_NoPage); }
+    static constexpr Entry kPacked = 1;
+    static Page* pageAt(Entry entry) { return reinterpret_cast<Page*>(entry & ~kPacked); }
+    static Entry entryOf(Page* page)
+    {
+        return reinterpret_cast<Entry>(page) | (page->spread ? 0 : kPacked);
+    }
+    static void replace(Entry& slot, Page* page) noexcept
+    {
+        Page::free(pageAt(slot));
+        slot = entryOf(page);
+    }
 
     // A copy of the page's entries in a new page of `capacity` values
     // (spread when it is a whole page). Throws, or with `mayThrow` false
@@ -257,16 +310,18 @@ private:
         return to;
     }
 
-    Page* pageOf(uint32_t id) const
+    void take(IdTable& other) noexcept
     {
-        const auto& directory = m_Directories[id >> 24];
-        const std::size_t pageIndex = (id & 0xFFFFFFu) >> kPageBits;
-        return pageIndex < directory.size() ? directory[pageIndex].get() : nullptr;
+        m_Directories = std::move(other.m_Directories);
+        m_Size = other.m_Size;
+        for (auto& directory : other.m_Directories)
+            directory.clear();
+        other.m_Size = 0;
     }
 
     // Per top byte: pages by counter / 1024. A scene's ids all share one top
     // byte, so in practice one directory is in use.
-    std::array<std::vector<PagePtr>, 256> m_Directories;
+    std::array<std::vector<Entry>, 256> m_Directories;
     std::size_t m_Size = 0;
 };
 
