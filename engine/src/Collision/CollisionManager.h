@@ -107,7 +107,8 @@ public:
     // Bytes held for the records and their index, for benchmarks.
     std::size_t recordBytes() const
     {
-        return m_Bodies.capacity() * sizeof(Body) + m_BodyIds.capacity() * sizeof(uint32_t)
+        return m_Bodies.capacity() * sizeof(Body) + m_Stamps.capacity() * sizeof(GridStamps)
+               + m_BodyIds.capacity() * sizeof(uint32_t)
                + m_BodyIndex.memoryBytes();
     }
     // Auto-colliding objects with boxes that overlap another object's box.
@@ -121,10 +122,11 @@ public:
 
 private:
     // What a mover reads of the objects near it (boxes, where push-out
-    // filed them) comes first. The rest is read only for the mover itself.
-    // Hit lists are kept apart (few objects have one at a time): the record
-    // stays at 80 bytes.
-    struct Body {
+    // filed them) comes first, and the record fills one cache line, aligned
+    // to it. The grid update's stamps (GridStamps) sit in an array of their
+    // own at the same place, and hit lists apart (few objects have one at a
+    // time).
+    struct alignas(64) Body {
         BoxList boxes;                    // object-local, in the order added
         // Push-out's view: placed in m_Grid at filedPos, in nearbyCells,
         // overlapping `overlaps` other placed objects.
@@ -135,12 +137,15 @@ private:
         bool autoCollides = false;
         bool filed = false;
         bool queued = false;              // waiting in m_Refile
-        // m_Grid: the id's first move since the last update (see stampMove),
-        // and the update it was last listed in m_Moved for.
-        uint64_t firstMove = 0;
-        uint64_t listedFor = 0;
         uint32_t hitList = kNoHitList;    // this frame's is_colliding hits, in m_HitLists
     };
+    // m_Grid: the id's first move since the last update (see stampMove), and
+    // the update it was last listed in m_Moved for.
+    struct GridStamps {
+        uint64_t firstMove = 0;
+        uint64_t listedFor = 0;
+    };
+    static_assert(sizeof(Body) == 64, "a record is one cache line");
     static constexpr uint32_t kNoHitList = UINT32_MAX;
 
     // One object's resolution in progress: the walk over the other objects
@@ -168,6 +173,7 @@ private:
         return at ? &m_Bodies[*at] : nullptr;
     }
     const Body* findBody(uint32_t id) const { return const_cast<CollisionManager*>(this)->findBody(id); }
+    GridStamps& stampsOf(const Body* body) { return m_Stamps[static_cast<std::size_t>(body - m_Bodies.data())]; }
     bool hasBody(uint32_t id) const { return m_BodyIndex.contains(id); }
     // Drops the id's record; the last record takes its place.
     void dropBody(uint32_t id) noexcept;
@@ -209,8 +215,10 @@ private:
     void push(uint32_t id, types::Vec2 by);
 
     PositionAccess m_Positions;
-    // The records, the id of each (at the same place), and each id's place.
+    // The records, their stamps and the id of each (at the same place), and
+    // each id's place.
     std::vector<Body> m_Bodies;
+    std::vector<GridStamps> m_Stamps;
     std::vector<uint32_t> m_BodyIds;
     types::IdTable<uint32_t> m_BodyIndex;
     std::size_t m_AutoCount = 0;      // objects with an order, boxes or not
