@@ -16,8 +16,14 @@
 //    through the whole chain (ids descending with the orders).
 //  - wedge: objects of orders 1..n apart and one of order 0 wedged between
 //    two walls; one move of the highest.
+//  - memory: the heap a scene holds per live boxed object when each of them
+//    was followed by 1 023 bullets spawned and killed, beside the same
+//    objects spawned one after another; and the collision memory per boxed
+//    object among S walls (the heap their boxes, grid cells and push-out's
+//    view add to the same sprites without boxes).
 // Usage: velmora_bench_collision [walls M S... | crates C... | orders N... |
-// wedge n...]; without arguments, every scene at its default sizes.
+// wedge n... | memory S...]; without arguments, every scene at its default
+// sizes.
 // ---------------------------------------------------------------------------
 #include "BenchContext.h"
 #include "GL-Core/GLCheck.h"
@@ -62,10 +68,12 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-// Bytes the allocator has handed out and not taken back.
+// Bytes the allocator has handed out and not taken back (large blocks are
+// mapped apart from its arena).
 double heapBytes()
 {
-    return static_cast<double>(mallinfo2().uordblks);
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd);
 }
 
 struct Mover {
@@ -346,6 +354,75 @@ void runWedge(int orders)
                 orders, ms, wedged->getPos().x, world.scanMs(reference, 5));
 }
 
+// `live` boxed objects, each followed (with `bullets` > 0) by that many boxed
+// bullets spawned, filed in the grid at a frame start, and killed. The scene
+// then files what lives and makes one push-out. The heap it holds then, per
+// live object.
+double heapPerLiveObject(int live, int bullets)
+{
+    const double before = heapBytes();
+    double perObject = 0.0;
+    {
+        World world;
+        Scene& scene = *world.scene;
+        std::vector<std::shared_ptr<Object>> kept, shot;
+        for (int i = 0; i < live; ++i) {
+            kept.push_back(world.body({(i % 40) * kSpacing, (i / 40) * kSpacing}, 2, 2));
+            for (int b = 0; b < bullets; ++b)
+                shot.push_back(world.body({-500.0f - (b % 32) * kSpacing, (b / 32) * kSpacing}, 1, 1));
+            if (!shot.empty()) {
+                scene.m_Collisions.beginFrame();
+                for (auto& bullet : shot)
+                    bullet->kill();
+                shot.clear();
+            }
+        }
+        world.boxes.clear();
+        world.boxes.shrink_to_fit();
+        kept.front()->enableAutoCollides(1);
+        scene.m_Collisions.beginFrame();
+        kept.front()->move(0.5f, 0.0f);
+        scene.m_Collisions.beginFrame();
+        perObject = (heapBytes() - before) / live;
+    }
+    return perObject;
+}
+
+void runMemory(int walls)
+{
+    constexpr int kLive = 1500, kBullets = 1023;
+    heapPerLiveObject(kLive, 0); // what the first scene of a process sets up for good is not counted
+    const double apart = heapPerLiveObject(kLive, kBullets);
+    const double together = heapPerLiveObject(kLive, 0);
+    std::printf("memory: %d live boxed objects each after %d bullets spawned and killed: %8.0f bytes per live "
+                "object | reference, same run: the same objects with consecutive ids %6.0f bytes (%.2fx)\n",
+                kLive, kBullets, apart, together, apart / together);
+
+    // The same walls with and without boxes: what collision adds.
+    const double empty = heapBytes();
+    World world;
+    Scene& scene = *world.scene;
+    std::vector<std::shared_ptr<Object>> objects;
+    const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(walls))));
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (int i = 0; i < walls; ++i)
+        objects.push_back(
+            scene.spawnObject(makeQuadAsset(2, 2), world.desc, {(i % side) * kSpacing, (i / side) * kSpacing}, 0));
+    scene.m_Collisions.beginFrame();
+    const double sprites = heapBytes();
+    for (auto& object : objects)
+        object->addCollisionBox(0, 0, 2.0f + 3.0f * unit(rng), 2.0f + 3.0f * unit(rng));
+    objects.front()->enableAutoCollides(1);
+    scene.m_Collisions.beginFrame();
+    objects.front()->move(0.5f, 0.0f); // push-out files every object
+    scene.m_Collisions.beginFrame();
+    const double collision = (heapBytes() - sprites) / walls;
+    std::printf("memory: S %6d walls: collision %6.0f bytes per boxed object (records, grid, push-out's view) | "
+                "reference, same run: the sprites without boxes %6.0f bytes per object\n",
+                walls, collision, (sprites - empty) / walls);
+}
+
 // Frames per timed scene; VELMORA_BENCH_FRAMES lowers it for slow builds.
 int frameCount(int defaults)
 {
@@ -392,6 +469,10 @@ int main(int argc, char** argv)
     if (all || scene == "wedge") {
         for (int orders : sizes(argc, argv, 2, {40}))
             runWedge(orders);
+    }
+    if (all || scene == "memory") {
+        for (int walls : sizes(argc, argv, 2, {100000}))
+            runMemory(walls);
     }
     return 0;
 }

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <new>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -55,19 +57,69 @@ Hit firstHit(const BoxList& boxesA, Vec2 posA, const BoxList& boxesB, Vec2 posB)
 
 CollisionManager::Body& CollisionManager::bodyOf(uint32_t id)
 {
-    if (Body* body = m_Bodies.find(id))
+    if (Body* body = findBody(id))
         return *body;
-    Body fresh;
+    // Room first (the arrays, then the index entry): when an allocation
+    // fails, nothing has changed.
+    if (m_Bodies.size() == m_Bodies.capacity() || m_Stamps.size() == m_Stamps.capacity()
+        || m_BodyIds.size() == m_BodyIds.capacity()) {
+        const std::size_t capacity = std::max<std::size_t>(16, m_Bodies.size() * 2);
+        m_Bodies.reserve(capacity);
+        m_Stamps.reserve(capacity);
+        m_BodyIds.reserve(capacity);
+    }
+    m_BodyIndex.set(id, static_cast<uint32_t>(m_Bodies.size()));
+    Body& fresh = m_Bodies.emplace_back();
+    GridStamps& stamps = m_Stamps.emplace_back();
+    m_BodyIds.push_back(id);
     if (const uint64_t* stamp = m_FirstMoves.find(id)) {
-        fresh.firstMove = *stamp;
+        stamps.firstMove = *stamp;
         m_FirstMoves.erase(id);
     }
-    return m_Bodies.set(id, fresh);
+    return fresh;
+}
+
+void CollisionManager::dropBody(uint32_t id) noexcept
+{
+    const uint32_t* found = m_BodyIndex.find(id);
+    if (!found)
+        return;
+    const uint32_t at = *found;
+    const uint32_t last = static_cast<uint32_t>(m_Bodies.size() - 1);
+    if (at != last) {
+        m_Bodies[at] = std::move(m_Bodies[last]);
+        m_Stamps[at] = m_Stamps[last];
+        m_BodyIds[at] = m_BodyIds[last];
+        *m_BodyIndex.find(m_BodyIds[at]) = at;
+    }
+    m_Bodies.pop_back();
+    m_Stamps.pop_back();
+    m_BodyIds.pop_back();
+    m_BodyIndex.erase(id);
+    // After a wave of short-lived objects, the arrays shrink with what lives.
+    if (m_Bodies.capacity() > 64 && m_Bodies.size() * 4 < m_Bodies.capacity()) {
+        try {
+            std::vector<Body> bodies;
+            std::vector<GridStamps> stamps;
+            std::vector<uint32_t> ids;
+            bodies.reserve(m_Bodies.size() * 2);
+            stamps.reserve(m_Bodies.size() * 2);
+            ids.reserve(m_Bodies.size() * 2);
+            std::move(m_Bodies.begin(), m_Bodies.end(), std::back_inserter(bodies));
+            stamps.assign(m_Stamps.begin(), m_Stamps.end());
+            ids.assign(m_BodyIds.begin(), m_BodyIds.end());
+            m_Bodies.swap(bodies);
+            m_Stamps.swap(stamps);
+            m_BodyIds.swap(ids);
+        } catch (const std::bad_alloc&) {
+            // Kept as they are: only their spare room is lost.
+        }
+    }
 }
 
 const BoxList* CollisionManager::findBoxes(uint32_t id) const
 {
-    const Body* body = m_Bodies.find(id);
+    const Body* body = findBody(id);
     return body && !body->boxes.empty() ? &body->boxes : nullptr;
 }
 
@@ -81,14 +133,16 @@ const BoxList& CollisionManager::boxesOf(uint32_t id) const
 
 const int32_t* CollisionManager::findAutoOrder(uint32_t id) const
 {
-    const Body* body = m_Bodies.find(id);
+    const Body* body = findBody(id);
     return body && body->autoCollides ? &body->order : nullptr;
 }
 
 const std::vector<Hit>* CollisionManager::findHits(uint32_t id) const
 {
-    const Body* body = m_Bodies.find(id);
-    return body && !body->hits.empty() ? &body->hits : nullptr;
+    const Body* body = findBody(id);
+    if (!body || body->hitList == kNoHitList || m_HitLists[body->hitList].empty())
+        return nullptr;
+    return &m_HitLists[body->hitList];
 }
 
 void CollisionManager::addBox(uint32_t id, const AABB& box)
@@ -113,7 +167,7 @@ void CollisionManager::markMoved(uint32_t id)
 
 CollisionManager::Body* CollisionManager::record(uint32_t id)
 {
-    Body* body = m_Bodies.find(id);
+    Body* body = findBody(id);
     stampMove(id, body);
     if (body || m_Grid.contains(id))
         listMoved(id, body);
@@ -127,12 +181,12 @@ void CollisionManager::stampMove(uint32_t id, Body* body)
     // Every move is stamped, sprites without boxes included: one of them may
     // get a box before the next frame, and then takes its place in the grid
     // by its first move, as if it had been listed then.
-    const uint64_t* stamp = body ? &body->firstMove : m_FirstMoves.find(id);
+    const uint64_t* stamp = body ? &stampsOf(body).firstMove : m_FirstMoves.find(id);
     if (stamp && (*stamp >> 32) == m_GridUpdates)
         return;
     const uint64_t now = (m_GridUpdates << 32) | m_MoveSequence++;
     if (body)
-        body->firstMove = now;
+        stampsOf(body).firstMove = now;
     else
         m_FirstMoves.set(id, now);
 }
@@ -143,12 +197,13 @@ void CollisionManager::listMoved(uint32_t id, Body* body)
     // their order at the update. (Ids without a record are gone: they only
     // leave the grid, and their place does not matter.)
     if (body) {
-        if (body->listedFor == m_GridUpdates)
+        GridStamps& stamps = stampsOf(body);
+        if (stamps.listedFor == m_GridUpdates)
             return;
-        body->listedFor = m_GridUpdates;
-        if (body->firstMove < m_LastListed)
+        stamps.listedFor = m_GridUpdates;
+        if (stamps.firstMove < m_LastListed)
             m_MovedUnsorted = true;
-        m_LastListed = std::max(m_LastListed, body->firstMove);
+        m_LastListed = std::max(m_LastListed, stamps.firstMove);
     }
     m_Moved.push_back(id);
     // Only a drawn scene updates its grid; in one that is not, objects that
@@ -163,7 +218,7 @@ void CollisionManager::dropVanishedMoves()
     // work: the update would only forget it. Everything else keeps its place.
     std::size_t write = 0;
     for (uint32_t id : m_Moved)
-        if (m_Bodies.contains(id) || m_Grid.contains(id))
+        if (hasBody(id) || m_Grid.contains(id))
             m_Moved[write++] = id;
     m_Moved.resize(write);
 }
@@ -188,8 +243,8 @@ void CollisionManager::setAutoOrder(uint32_t id, int32_t order)
 
 void CollisionManager::remove(uint32_t id)
 {
-    Body* body = m_Bodies.find(id);
-    const bool listed = body && body->listedFor == m_GridUpdates;
+    Body* body = findBody(id);
+    const bool listed = body && stampsOf(body).listedFor == m_GridUpdates;
     // The grid lets go of it at the next frame, from the moved list. Room on
     // that list is made first: a removal either completes or changes
     // nothing (taking back its overlaps asks the grid before it changes a
@@ -205,7 +260,8 @@ void CollisionManager::remove(uint32_t id)
             if (!body->boxes.empty())
                 ordersChanged();
         }
-        m_Bodies.erase(id);
+        releaseHitList(*body);
+        dropBody(id);
     }
     m_FirstMoves.erase(id);
     if (unlists)
@@ -236,8 +292,7 @@ std::vector<Hit> CollisionManager::isColliding(uint32_t id)
     // A frame began without our beginFrame (the scene is not drawn).
     if (m_HitsFrame != s_Frame)
         clearHits();
-    std::vector<Hit>& hits = m_Bodies.find(id)->hits;
-    const bool wasEmpty = hits.empty();
+    Body& body = *findBody(id);
 
     m_QueryScratch.clear();
     m_Grid.query(bounds, m_QueryScratch);
@@ -248,14 +303,25 @@ std::vector<Hit> CollisionManager::isColliding(uint32_t id)
         if (!otherBoxes)
             continue;
         const Hit hit = firstHit(boxes, pos, *otherBoxes, m_Positions.position(other));
-        if (hit.collision)
-            hits.push_back(hit);
+        if (!hit.collision)
+            continue;
+        if (body.hitList == kNoHitList) {
+            // The id's first hit this frame: a list, listed to be given back.
+            if (m_FreeHitLists.empty()) {
+                if (m_FreeHitLists.capacity() <= m_HitLists.size())
+                    m_FreeHitLists.reserve(std::max<std::size_t>(16, 2 * m_FreeHitLists.capacity()));
+                m_HitLists.emplace_back();
+                m_FreeHitLists.push_back(static_cast<uint32_t>(m_HitLists.size() - 1));
+            }
+            m_HitsWritten.push_back(id);
+            body.hitList = m_FreeHitLists.back();
+            m_FreeHitLists.pop_back();
+        }
+        m_HitLists[body.hitList].push_back(hit);
     }
-    if (wasEmpty && !hits.empty())
-        m_HitsWritten.push_back(id);
-    if (hits.empty())
+    if (body.hitList == kNoHitList || m_HitLists[body.hitList].empty())
         return {Hit{}};
-    return hits;
+    return m_HitLists[body.hitList];
 }
 
 void CollisionManager::clearHits()
@@ -263,10 +329,19 @@ void CollisionManager::clearHits()
     // Emptied rather than dropped: the lists keep their storage for the next
     // frame's queries. Only those written since are touched.
     for (uint32_t id : m_HitsWritten)
-        if (Body* body = m_Bodies.find(id))
-            body->hits.clear();
+        if (Body* body = findBody(id))
+            releaseHitList(*body);
     m_HitsWritten.clear();
     m_HitsFrame = s_Frame;
+}
+
+void CollisionManager::releaseHitList(Body& body) noexcept
+{
+    if (body.hitList == kNoHitList)
+        return;
+    m_HitLists[body.hitList].clear();
+    m_FreeHitLists.push_back(body.hitList);
+    body.hitList = kNoHitList;
 }
 
 uint64_t CollisionManager::s_Frame = 0;
@@ -284,7 +359,7 @@ void CollisionManager::updateGrid()
         // moved so far stay listed and are refiled, unchanged, at the next
         // update.
         m_Grid.clearFiled();
-        m_Bodies.forEach([&](uint32_t id, const Body& body) {
+        forEachBody([&](uint32_t id, const Body& body) {
             if (!body.boxes.empty())
                 m_Grid.insert(id, boundsOf(body.boxes, m_Positions.position(id)));
         });
@@ -295,8 +370,8 @@ void CollisionManager::updateGrid()
         // Back into the order of first moves. Ids without a stamp are gone
         // and only leave the grid, which no order changes.
         const auto stampOf = [&](uint32_t id) {
-            const Body* body = m_Bodies.find(id);
-            return body ? body->firstMove : 0;
+            const Body* body = findBody(id);
+            return body ? stampsOf(body).firstMove : 0;
         };
         std::stable_sort(m_Moved.begin(), m_Moved.end(),
                          [&](uint32_t a, uint32_t b) { return stampOf(a) < stampOf(b); });
@@ -321,9 +396,14 @@ void CollisionManager::updateGrid()
 
 void CollisionManager::clear()
 {
-    m_Bodies.clear();
+    std::vector<Body>().swap(m_Bodies);
+    std::vector<GridStamps>().swap(m_Stamps);
+    std::vector<uint32_t>().swap(m_BodyIds);
+    m_BodyIndex.clear();
     m_AutoCount = 0;
     m_HitsWritten.clear();
+    m_HitLists.clear();
+    m_FreeHitLists.clear();
     m_Grid.clear();
     m_Moved.clear();
     m_GridBuilt = false;

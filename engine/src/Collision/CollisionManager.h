@@ -5,8 +5,11 @@
 // touch" and "what am I touching", and pushes auto-colliding movers out of
 // what they walked into (or pushes a lower-order object out of the way).
 //
-// Everything the manager knows about an object sits in one Body record,
-// reached through an IdTable (no hashing).
+// Everything the manager knows about an object sits in one Body record. The
+// records are kept side by side in one array (a removal moves the last one
+// into its place), reached through an IdTable from the id to the record's
+// place: no hashing, and memory in proportion to the objects with boxes,
+// however far apart their ids.
 //
 // Two views in one grid (m_Grid), each cell holding a list for each, so
 // that a mover finds both of its cells in one cache line:
@@ -101,6 +104,13 @@ public:
     const std::vector<Hit>* findHits(uint32_t id) const;
     // Objects with boxes or an order.
     std::size_t bodyCount() const { return m_Bodies.size(); }
+    // Bytes held for the records and their index, for benchmarks.
+    std::size_t recordBytes() const
+    {
+        return m_Bodies.capacity() * sizeof(Body) + m_Stamps.capacity() * sizeof(GridStamps)
+               + m_BodyIds.capacity() * sizeof(uint32_t)
+               + m_BodyIndex.memoryBytes();
+    }
     // Auto-colliding objects with boxes that overlap another object's box.
     std::size_t overlappingCount() const { return m_Overlapping.size(); }
 
@@ -112,8 +122,10 @@ public:
 
 private:
     // What a mover reads of the objects near it (boxes, where push-out
-    // filed them) comes first and fills one cache line; the record is
-    // aligned to it. The rest is read only for the mover itself.
+    // filed them) comes first, and the record fills one cache line, aligned
+    // to it. The grid update's stamps (GridStamps) sit in an array of their
+    // own at the same place, and hit lists apart (few objects have one at a
+    // time).
     struct alignas(64) Body {
         BoxList boxes;                    // object-local, in the order added
         // Push-out's view: placed in m_Grid at filedPos, in nearbyCells,
@@ -125,12 +137,16 @@ private:
         bool autoCollides = false;
         bool filed = false;
         bool queued = false;              // waiting in m_Refile
-        // m_Grid: the id's first move since the last update (see stampMove),
-        // and the update it was last listed in m_Moved for.
+        uint32_t hitList = kNoHitList;    // this frame's is_colliding hits, in m_HitLists
+    };
+    // m_Grid: the id's first move since the last update (see stampMove), and
+    // the update it was last listed in m_Moved for.
+    struct GridStamps {
         uint64_t firstMove = 0;
         uint64_t listedFor = 0;
-        std::vector<Hit> hits;            // this frame's is_colliding hits
     };
+    static_assert(sizeof(Body) == 64, "a record is one cache line");
+    static constexpr uint32_t kNoHitList = UINT32_MAX;
 
     // One object's resolution in progress: the walk over the other objects
     // in id order, up to `cursor`.
@@ -151,6 +167,22 @@ private:
     };
 
     Body& bodyOf(uint32_t id);
+    Body* findBody(uint32_t id)
+    {
+        const uint32_t* at = m_BodyIndex.find(id);
+        return at ? &m_Bodies[*at] : nullptr;
+    }
+    const Body* findBody(uint32_t id) const { return const_cast<CollisionManager*>(this)->findBody(id); }
+    GridStamps& stampsOf(const Body* body) { return m_Stamps[static_cast<std::size_t>(body - m_Bodies.data())]; }
+    bool hasBody(uint32_t id) const { return m_BodyIndex.contains(id); }
+    // Drops the id's record; the last record takes its place.
+    void dropBody(uint32_t id) noexcept;
+    // Calls visit(id, body) for every record, in ascending id order.
+    template <typename Visit>
+    void forEachBody(Visit&& visit)
+    {
+        m_BodyIndex.forEach([&](uint32_t id, uint32_t at) { visit(id, m_Bodies[at]); });
+    }
     const BoxList& boxesOf(uint32_t id) const; // throws when it has none
     Body* record(uint32_t id);
     void stampMove(uint32_t id, Body* body);
@@ -183,12 +215,23 @@ private:
     void push(uint32_t id, types::Vec2 by);
 
     PositionAccess m_Positions;
-    types::IdTable<Body> m_Bodies;
+    // The records, their stamps and the id of each (at the same place), and
+    // each id's place.
+    std::vector<Body> m_Bodies;
+    std::vector<GridStamps> m_Stamps;
+    std::vector<uint32_t> m_BodyIds;
+    types::IdTable<uint32_t> m_BodyIndex;
     std::size_t m_AutoCount = 0;      // objects with an order, boxes or not
 
     static uint64_t s_Frame;
     uint64_t m_HitsFrame = 0;         // the frame the hit lists belong to
-    std::vector<uint32_t> m_HitsWritten; // ids whose hit lists are not empty
+    std::vector<uint32_t> m_HitsWritten; // ids given a hit list this frame
+    // Hit lists, handed to ids for a frame and then back (emptied, keeping
+    // their storage for the next frame's queries). m_FreeHitLists always has
+    // room for every list, so giving one back never allocates.
+    std::vector<std::vector<Hit>> m_HitLists;
+    std::vector<uint32_t> m_FreeHitLists;
+    void releaseHitList(Body& body) noexcept;
 
     // m_Grid's updates so far, and per moved id its first move since the
     // last one (update << 32 | sequence): ids that move before they have

@@ -85,12 +85,12 @@ void CollisionManager::startTracking()
 {
     // The scene's first push-out: every object with boxes, in id order.
     std::vector<uint32_t> ids;
-    m_Bodies.forEach([&](uint32_t id, const Body& body) {
+    forEachBody([&](uint32_t id, const Body& body) {
         if (!body.boxes.empty())
             ids.push_back(id);
     });
     for (uint32_t id : ids)
-        fileNearby(id, *m_Bodies.find(id), m_QueryScratch);
+        fileNearby(id, *findBody(id), m_QueryScratch);
     m_Tracking = true;
 }
 
@@ -105,7 +105,7 @@ void CollisionManager::queueRefile(uint32_t id, Body& body)
     if (m_Refile.size() > 2 * m_Bodies.size() + 64) {
         std::size_t write = 0;
         for (uint32_t queued : m_Refile)
-            if (m_Bodies.contains(queued))
+            if (hasBody(queued))
                 m_Refile[write++] = queued;
         m_Refile.resize(write);
     }
@@ -114,7 +114,7 @@ void CollisionManager::queueRefile(uint32_t id, Body& body)
 void CollisionManager::refreshNearby(uint32_t skip)
 {
     for (uint32_t id : m_Refile) {
-        Body* body = m_Bodies.find(id);
+        Body* body = findBody(id);
         if (!body || !body->queued || id == skip)
             continue;
         body->queued = false;
@@ -146,7 +146,7 @@ void CollisionManager::takeBackOverlaps(uint32_t id, Body& body)
     m_QueryScratch.clear();
     m_Grid.queryPlaced(body.nearbyCells, m_QueryScratch);
     for (uint32_t other : m_QueryScratch) {
-        Body* otherBody = other == id ? nullptr : m_Bodies.find(other);
+        Body* otherBody = other == id ? nullptr : findBody(other);
         if (otherBody && otherBody->filed && overlap(body.boxes, body.filedPos, otherBody->boxes, otherBody->filedPos))
             countOverlap(other, *otherBody, -1);
     }
@@ -168,7 +168,7 @@ void CollisionManager::fileNearby(uint32_t id, Body& body, std::vector<uint32_t>
     m_Grid.queryPlaced(range, nearby);
     int overlaps = 0;
     for (uint32_t other : nearby) {
-        Body* otherBody = other == id ? nullptr : m_Bodies.find(other);
+        Body* otherBody = other == id ? nullptr : findBody(other);
         if (otherBody && otherBody->filed && overlap(body.boxes, body.filedPos, otherBody->boxes, otherBody->filedPos)) {
             countOverlap(other, *otherBody, +1);
             ++overlaps;
@@ -193,7 +193,7 @@ const OrderIndex& CollisionManager::orderIndex()
 {
     if (m_OrderIndexStale) {
         std::vector<std::pair<int32_t, uint32_t>> byId;
-        m_Bodies.forEach([&](uint32_t id, const Body& body) {
+        forEachBody([&](uint32_t id, const Body& body) {
             if (body.autoCollides && !body.boxes.empty())
                 byId.emplace_back(body.order, id);
         });
@@ -209,7 +209,7 @@ Vec2 CollisionManager::resolve(uint32_t id, Vec2 delta)
 {
     if (isZero(delta))
         return {};
-    Body* body = m_Bodies.find(id);
+    Body* body = findBody(id);
     if (!body || body->boxes.empty())
         return {};
     return walk(id, *body);
@@ -267,7 +267,7 @@ Vec2 CollisionManager::walk(uint32_t moverId, Body& mover)
         if (lower != kNone && lower <= near) {
             // Resolve the lower object first, as if it had moved too.
             const uint32_t other = static_cast<uint32_t>(lower);
-            enter(++depth, other, *m_Bodies.find(other));
+            enter(++depth, other, *findBody(other));
             continue;
         }
         if (near != kNone) {
@@ -282,7 +282,7 @@ Vec2 CollisionManager::walk(uint32_t moverId, Body& mover)
             if (depth == 0) {
                 // The caller moves the mover by the result: refile it then.
                 if (!isZero(result))
-                    queueRefile(moverId, *m_Bodies.find(moverId));
+                    queueRefile(moverId, *findBody(moverId));
                 // A walk down a long chain of orders leaves no long stack.
                 if (m_Frames.size() > kFramesKept) {
                     m_Frames.resize(kFramesKept);
@@ -295,7 +295,7 @@ Vec2 CollisionManager::walk(uint32_t moverId, Body& mover)
             if (!isZero(result)) {
                 // Pushed; the asker's own resolution ends with nothing.
                 push(resolved, result);
-                m_PushedTo.push_back(m_Bodies.find(resolved)->nearbyCells);
+                m_PushedTo.push_back(findBody(resolved)->nearbyCells);
                 ++pushes;
                 result = {};
                 continue;
@@ -377,7 +377,7 @@ uint64_t CollisionManager::nextLower(const Frame& frame)
 
 void CollisionManager::examine(Frame& frame, uint32_t other) const
 {
-    const Body& otherBody = *m_Bodies.find(other);
+    const Body& otherBody = *findBody(other);
     for (const AABB& a : frame.body->boxes) {
         for (const AABB& b : otherBody.boxes) {
             const Penetration pen = penetration(a, frame.pos, b, otherBody.filedPos);
@@ -398,7 +398,7 @@ void CollisionManager::push(uint32_t id, Vec2 by)
     const Vec2 pos = m_Positions.position(id);
     // Not written while the scene is inactive.
     m_Positions.setPosition(id, {pos.x + by.x, pos.y + by.y});
-    Body& body = *m_Bodies.find(id);
+    Body& body = *findBody(id);
     stampMove(id, &body);
     listMoved(id, &body);
     // Refiled at once: the walk goes on with it where it is now.

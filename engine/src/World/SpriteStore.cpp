@@ -70,11 +70,13 @@ std::size_t SpriteStore::orderOf(const BatchKey& key) const
 
 void SpriteStore::insert(const Sprite& sprite, const BatchKey& key)
 {
-    // The id's entry first (it may need a new page), then the record. Pages
-    // stay where they are, so the entry can be filled in afterwards.
-    Location& entry = m_Locations.set(sprite.id, Location{});
+    // The id's entry first (it may need a new or larger page), then the
+    // record; the entry is filled in afterwards (found again: entries move
+    // within their page as ids come and go).
+    m_Locations.set(sprite.id, Location{});
     try {
-        entry = place(sprite, key);
+        const Location at = place(sprite, key);
+        *m_Locations.find(sprite.id) = at;
     } catch (...) {
         m_Locations.erase(sprite.id);
         throw;

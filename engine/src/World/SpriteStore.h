@@ -11,7 +11,7 @@
 // has nothing to sort or rebuild.
 //
 // Ids reach their records through an IdTable (pages indexed by the id's
-// counter): id -> (chunk, index).
+// counter, packed when few of their ids live): id -> (chunk, index).
 //
 // insert() and changeKey() either complete or change nothing (they make
 // room first, then commit with steps that cannot fail); erase() never fails.
