@@ -66,6 +66,7 @@ public:
     const_iterator end() const { return {m_Slots.data() + m_Slots.size(), m_Slots.data() + m_Slots.size()}; }
 
     std::size_t size() const { return m_Size; }
+    std::size_t capacity() const { return m_Slots.size(); }
     bool empty() const { return m_Size == 0; }
 
     iterator find(const Key& key)
