@@ -19,8 +19,9 @@
 //  - large: boxes of every size. A mover of half extents 1 400 beside wedged
 //    crates it pushes; a 1 x 1 mover after 24 large boxes (16 of half extent
 //    300, 8 of 2 500) each moved by half a unit; random scenes of boxes 1 to
-//    5 000 units wide, the slowest of 10 000 moves. References: the same
-//    moves of a small mover in the same scene, a move without collision.
+//    5 000 units wide, the slowest of 10 000 moves (VELMORA_BENCH_MOVES
+//    changes the count). Each move is timed in this thread's CPU time.
+//    References: the same scenes with small boxes, a move without collision.
 // The walls scene also prints the collision memory per boxed wall (the
 // heap taken by adding the boxes and building both views of the grid).
 // Usage: velmora_bench_collision [walls M S... | crates C... | orders N... |
@@ -41,6 +42,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <random>
 #include <string>
@@ -375,6 +377,15 @@ void runWedge(int orders)
                 orders, ms, wedged->getPos().x, world.scanMs(reference, 5));
 }
 
+// This thread's CPU time in milliseconds: a single move's time without the
+// time the shared machine gave to other processes meanwhile.
+double threadMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
+}
+
 // Per-move figures of a list of timings: median, the slowest, and the mean.
 struct MoveTimes {
     double median, slowest, mean;
@@ -417,9 +428,9 @@ MoveTimes bigPusher(float half, int moves)
             scene.m_Collisions.beginFrame();
         }
         const float dx = (i / 10) % 2 == 0 ? 0.5f : -0.5f;
-        const auto start = Clock::now();
+        const double start = threadMs();
         mover->move(dx, 0.0f);
-        const double ms = millisecondsSince(start);
+        const double ms = threadMs() - start;
         if (i >= 3)
             times.push_back(ms);
     }
@@ -451,9 +462,9 @@ MoveTimes afterLargeMoves(float half, int moves)
         const float dx = (i / 10) % 2 == 0 ? 0.5f : -0.5f;
         for (auto& box : large)
             box->move(dx, 0.0f);
-        const auto start = Clock::now();
+        const double start = threadMs();
         mover->move(-dx, 0.0f);
-        const double ms = millisecondsSince(start);
+        const double ms = threadMs() - start;
         if (i >= 3)
             times.push_back(ms);
     }
@@ -492,12 +503,12 @@ MoveTimes randomScene(int count, float widest, float area, int moves, unsigned s
         const bool jump = unit(rng) < 0.1f;
         const Vec2 to{area * (unit(rng) - 0.5f), area * (unit(rng) - 0.5f)};
         const Vec2 by{8.0f * (unit(rng) - 0.5f), 8.0f * (unit(rng) - 0.5f)};
-        const auto start = Clock::now();
+        const double start = threadMs();
         if (jump)
             object.moveTo(to.x, to.y);
         else
             object.move(by.x, by.y);
-        times.push_back(millisecondsSince(start));
+        times.push_back(threadMs() - start);
     }
     return summarize(times);
 }
@@ -525,21 +536,23 @@ void runLarge(int moves)
     std::printf("large  a 1 x 1 mover after 16 boxes of half extent 300 and 8 of 2 500 each moved by 0.5: %7.3f ms "
                 "per move (median; slowest %7.3f) | reference, same run: a move without collision %7.4f ms\n",
                 after.median, after.slowest, plain);
+    const char* movesAsked = std::getenv("VELMORA_BENCH_MOVES");
+    const int sceneMoves = movesAsked ? std::max(1, std::atoi(movesAsked)) : 10000;
     for (const auto [count, area] : {std::pair<int, float>{200, 20000.0f}, std::pair<int, float>{1000, 45000.0f}}) {
         MoveTimes worst{0, 0, 0}, mixed{0, 0, 0}, smallOnly{0, 0, 0};
         for (unsigned seed = 1; seed <= 3; ++seed) {
-            const MoveTimes scene = randomScene(count, 5000.0f, area, 10000, seed);
+            const MoveTimes scene = randomScene(count, 5000.0f, area, sceneMoves, seed);
             if (scene.slowest > worst.slowest)
                 worst = scene;
             mixed.mean += scene.mean / 3;
-            const MoveTimes reference = randomScene(count, 8.0f, area, 10000, seed);
+            const MoveTimes reference = randomScene(count, 8.0f, area, sceneMoves, seed);
             smallOnly.mean += reference.mean / 3;
             smallOnly.slowest = std::max(smallOnly.slowest, reference.slowest);
         }
-        std::printf("large  random scenes of %4d boxes 1 to 5 000 units wide in %5.0f x %5.0f, 10 000 moves each (3 "
+        std::printf("large  random scenes of %4d boxes 1 to 5 000 units wide in %5.0f x %5.0f, %d moves each (3 "
                     "seeds): slowest move %7.3f ms, mean %7.4f ms | reference, same run: the same scenes with boxes 1 "
                     "to 8 units, slowest %7.3f ms, mean %7.4f ms\n",
-                    count, area, area, worst.slowest, mixed.mean, smallOnly.slowest, smallOnly.mean);
+                    count, area, area, sceneMoves, worst.slowest, mixed.mean, smallOnly.slowest, smallOnly.mean);
     }
 }
 

@@ -324,7 +324,7 @@ TEST(SpatialGridTest, BothListsFollowAPlainMapThroughRandomChanges)
         grid.place(id, at, CellRange{});
     EXPECT_TRUE(grid.m_ObjectCells.empty());
     EXPECT_TRUE(placedNear(grid, CellRange{-100, 100, -100, 100}).empty());
-    EXPECT_LE(grid.cellCount(), 7u * 256u);
+    EXPECT_LE(grid.cellCount(), 7u * 16u);
 }
 
 // --- the manager on a scene -------------------------------------------------

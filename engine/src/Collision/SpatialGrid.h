@@ -317,8 +317,9 @@ private:
     // cell coordinates stay within +-2^30, so 32 levels hold every block.
     static constexpr int kLevels = 32;
     // Emptied cells are swept out once there are more than this many and
-    // they make up half the level.
-    static constexpr std::size_t kSweepAbove = 256;
+    // they make up half the level: a level walked whole by a wide query
+    // stays the size of what it holds.
+    static constexpr std::size_t kSweepAbove = 16;
 
     using Cells = CellTable<CellKey, CellIds, CellKeyHash>;
     struct Level {
