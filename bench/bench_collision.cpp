@@ -74,7 +74,8 @@ double median(std::vector<double> values)
 // Bytes the allocator has handed out and not taken back.
 double heapBytes()
 {
-    return static_cast<double>(mallinfo2().uordblks);
+    const auto info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd); // large blocks are mapped apart
 }
 
 struct Mover {
