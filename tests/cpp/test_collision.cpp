@@ -94,7 +94,7 @@ TEST(SpatialGridTest, InsertCoversRowsThenColumnsWithFloorDivision)
     // x from -1 to 13 -> columns -1..1; y from 11 to 13 -> rows 0..1.
     grid.insert(7, box(6, 12, 7, 1));
     EXPECT_TRUE(*grid.cellsOf(7) == (CellRange{-1, 1, 0, 1}));
-    EXPECT_EQ(grid.cellCount(), 1u); // kept once, whatever it covers
+    EXPECT_EQ(grid.cellCount(), 1u); // 3 x 2 cells: kept once, a level up
     for (const CellKey key : {CellKey{-1, 0}, {0, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}})
         EXPECT_EQ(grid.queryRange(CellRange{key.x, key.x, key.y, key.y}), std::vector<uint32_t>{7})
             << key.x << ", " << key.y;
@@ -140,7 +140,7 @@ TEST(SpatialGridTest, HugeAndNonFiniteBoxesAreFoundInTheirPlaceAndTakeOneCell)
     grid.insert(3, box(0, 0, inf, 1));       // every column, rows -1..0
     grid.insert(4, box(std::nanf(""), 0, 1, 1));
     grid.insert(5, box(2500, 2500, 2500, 2500)); // 5 000 units wide
-    EXPECT_EQ(grid.cellCount(), 4u);         // one each; the NaN box nowhere
+    EXPECT_EQ(grid.cellCount(), 7u);         // the small box in its 4 cells, the large ones in one each; the NaN box nowhere
     EXPECT_TRUE(grid.contains(4));
     EXPECT_EQ(grid.query(box(1e6f, -45, 1, 1)), (std::vector<uint32_t>{2}));
     EXPECT_EQ(grid.query(box(0, 0, 1, 1)), (std::vector<uint32_t>{1, 3, 5}));
@@ -160,9 +160,10 @@ TEST(SpatialGridTest, FiledAndPlacedIdsShareCellsButNotLists)
     grid.insert(1, box(6, 6, 5, 5));                            // filed in cell (0,0)
     grid.place(2, CellRange{}, CellRange{0, 1, 0, 0});          // placed over (0,0) and (1,0)
     grid.place(1, CellRange{}, CellRange{0, 0, 0, 0});          // the same id in both lists
-    EXPECT_EQ(grid.cellCount(), 1u);
+    EXPECT_EQ(grid.cellCount(), 2u);
     EXPECT_EQ(grid.query(box(12, 6, 11, 5)), std::vector<uint32_t>{1});
-    EXPECT_EQ(placedNear(grid, CellRange{1, 1, 0, 0}), (std::vector<uint32_t>{1, 2}));
+    EXPECT_EQ(placedNear(grid, CellRange{1, 1, 0, 0}), std::vector<uint32_t>{2});
+    EXPECT_EQ(placedNear(grid, CellRange{0, 1, 0, 0}), (std::vector<uint32_t>{1, 2})); // each once
     EXPECT_TRUE(placedNear(grid, CellRange{3, 3, 3, 3}).empty());
     EXPECT_FALSE(grid.contains(2)); // placed ids' cells are the caller's to keep
 

@@ -40,39 +40,79 @@ int SpatialGrid::levelOf(const CellRange& range)
     return level;
 }
 
+// --- where an id is kept -----------------------------------------------------
+
+template <typename Visit>
+void SpatialGrid::forEachHome(const CellRange& range, int level, Visit&& visit)
+{
+    if (level == 0) {
+        // At most 2 x 2 cells: kept in each, so that a query looks only at
+        // its own cells at this level, the one most queries find things in.
+        for (int32_t y = range.y0; y <= range.y1; ++y)
+            for (int32_t x = range.x0; x <= range.x1; ++x)
+                visit(CellKey{x, y});
+    } else {
+        visit(levelCell(range, level));
+    }
+}
+
+bool SpatialGrid::sameHomes(const CellRange& a, const CellRange& b)
+{
+    if (a.empty() || b.empty())
+        return a.empty() && b.empty();
+    const int level = levelOf(a);
+    if (level != levelOf(b))
+        return false;
+    return level == 0 ? a == b : levelCell(a, level) == levelCell(b, level);
+}
+
+void SpatialGrid::keep(Layer layer, uint32_t id, const CellRange& range)
+{
+    if (range.empty())
+        return;
+    const int index = levelOf(range);
+    Level& level = m_Levels[static_cast<std::size_t>(index)];
+    std::size_t& count = layer == Layer::Filed ? level.filed : level.placed;
+    uint32_t& levels = layer == Layer::Filed ? m_FiledLevels : m_PlacedLevels;
+    forEachHome(range, index, [&](CellKey key) {
+        CellIds& ids = level.cells[key];
+        if (layer == Layer::Filed)
+            ids.addFiled(id);
+        else
+            ids.addPlaced(id);
+        ++count;
+    });
+    levels |= 1u << index;
+}
+
+void SpatialGrid::letGo(Layer layer, uint32_t id, const CellRange& range)
+{
+    if (range.empty())
+        return;
+    const int index = levelOf(range);
+    Level& level = m_Levels[static_cast<std::size_t>(index)];
+    std::size_t& count = layer == Layer::Filed ? level.filed : level.placed;
+    forEachHome(range, index, [&](CellKey key) {
+        const auto cell = level.cells.find(key);
+        if (cell == level.cells.end())
+            return;
+        if (!(layer == Layer::Filed ? cell->second.removeFiled(id) : cell->second.removePlaced(id)))
+            return;
+        --count;
+        if (cell->second.empty())
+            emptiedOne(level);
+    });
+    if (count == 0)
+        (layer == Layer::Filed ? m_FiledLevels : m_PlacedLevels) &= ~(1u << index);
+}
+
 // --- filed ids ----------------------------------------------------------------
-
-void SpatialGrid::fileAt(uint32_t id, const CellRange& range)
-{
-    if (range.empty())
-        return;
-    const int index = levelOf(range);
-    Level& level = m_Levels[static_cast<std::size_t>(index)];
-    level.cells[levelCell(range, index)].addFiled(id);
-    if (level.filed++ == 0)
-        m_FiledLevels |= 1u << index;
-}
-
-void SpatialGrid::unfileAt(uint32_t id, const CellRange& range)
-{
-    if (range.empty())
-        return;
-    const int index = levelOf(range);
-    Level& level = m_Levels[static_cast<std::size_t>(index)];
-    const auto cell = level.cells.find(levelCell(range, index));
-    if (cell == level.cells.end() || !cell->second.removeFiled(id))
-        return;
-    if (--level.filed == 0)
-        m_FiledLevels &= ~(1u << index);
-    if (cell->second.empty())
-        emptiedOne(level);
-}
 
 void SpatialGrid::insertRange(uint32_t id, const CellRange& range)
 {
     if (const Filing* filing = m_ObjectCells.find(id))
-        unfileAt(id, filing->range);
-    fileAt(id, range);
+        letGo(Layer::Filed, id, filing->range);
+    keep(Layer::Filed, id, range);
     m_ObjectCells.set(id, Filing{range, ++m_Sequence});
 }
 
@@ -83,7 +123,7 @@ void SpatialGrid::remove(uint32_t id)
         return;
     const CellRange range = filing->range;
     m_ObjectCells.erase(id);
-    unfileAt(id, range);
+    letGo(Layer::Filed, id, range);
 }
 
 void SpatialGrid::removeIds(const std::vector<uint32_t>& ids)
@@ -99,13 +139,9 @@ void SpatialGrid::refile(uint32_t id, const CellRange& range, bool keepOrder)
         insertRange(id, range);
         return;
     }
-    const bool sameCell = filing->range.empty() ? range.empty()
-                                                : !range.empty() && levelOf(filing->range) == levelOf(range)
-                                                      && levelCell(filing->range, levelOf(range))
-                                                             == levelCell(range, levelOf(range));
-    if (!sameCell) {
-        unfileAt(id, filing->range);
-        fileAt(id, range);
+    if (!sameHomes(filing->range, range)) {
+        letGo(Layer::Filed, id, filing->range);
+        keep(Layer::Filed, id, range);
     }
     if (keepOrder || !(filing->range == range))
         filing->sequence = ++m_Sequence;
@@ -116,26 +152,10 @@ void SpatialGrid::refile(uint32_t id, const CellRange& range, bool keepOrder)
 
 void SpatialGrid::place(uint32_t id, const CellRange& from, const CellRange& to)
 {
-    const int fromLevel = from.empty() ? -1 : levelOf(from);
-    const int toLevel = to.empty() ? -1 : levelOf(to);
-    if (fromLevel == toLevel && (toLevel < 0 || levelCell(from, toLevel) == levelCell(to, toLevel)))
+    if (sameHomes(from, to))
         return;
-    if (fromLevel >= 0) {
-        Level& level = m_Levels[static_cast<std::size_t>(fromLevel)];
-        const auto cell = level.cells.find(levelCell(from, fromLevel));
-        if (cell != level.cells.end() && cell->second.removePlaced(id)) {
-            if (--level.placed == 0)
-                m_PlacedLevels &= ~(1u << fromLevel);
-            if (cell->second.empty())
-                emptiedOne(level);
-        }
-    }
-    if (toLevel >= 0) {
-        Level& level = m_Levels[static_cast<std::size_t>(toLevel)];
-        level.cells[levelCell(to, toLevel)].addPlaced(id);
-        if (level.placed++ == 0)
-            m_PlacedLevels |= 1u << toLevel;
-    }
+    letGo(Layer::Placed, id, from);
+    keep(Layer::Placed, id, to);
 }
 
 // --- queries ------------------------------------------------------------------
@@ -143,8 +163,11 @@ void SpatialGrid::place(uint32_t id, const CellRange& from, const CellRange& to)
 template <typename Visit>
 void SpatialGrid::forEachCellNear(const Level& level, int index, const CellRange& range, Visit&& visit) const
 {
-    // An id kept in level cell (x, y) reaches into (x + 1, y + 1) at most.
-    const CellRange near{(range.x0 >> index) - 1, range.x1 >> index, (range.y0 >> index) - 1, range.y1 >> index};
+    // Above level 0 an id kept in level cell (x, y) reaches into
+    // (x + 1, y + 1) at most.
+    const int32_t reach = index == 0 ? 0 : 1;
+    const CellRange near{(range.x0 >> index) - reach, range.x1 >> index, (range.y0 >> index) - reach,
+                         range.y1 >> index};
     if (near.count() <= level.cells.size()) {
         for (int32_t y = near.y0; y <= near.y1; ++y)
             for (int32_t x = near.x0; x <= near.x1; ++x) {
@@ -177,7 +200,6 @@ void SpatialGrid::queryRange(const CellRange& range, std::vector<uint32_t>& out)
             }
         });
     }
-    // Each id is kept in one cell: nothing is found twice.
     std::sort(m_Found.begin(), m_Found.end(), [](const Found& a, const Found& b) {
         if (a.y != b.y)
             return a.y < b.y;
@@ -185,19 +207,31 @@ void SpatialGrid::queryRange(const CellRange& range, std::vector<uint32_t>& out)
             return a.x < b.x;
         return a.sequence < b.sequence;
     });
-    for (const Found& found : m_Found)
-        out.push_back(found.id);
+    // An id found in several of its level-0 cells comes out once (its
+    // entries are equal, so side by side).
+    for (std::size_t i = 0; i < m_Found.size(); ++i)
+        if (i == 0 || m_Found[i].id != m_Found[i - 1].id)
+            out.push_back(m_Found[i].id);
 }
 
 void SpatialGrid::queryPlaced(const CellRange& range, std::vector<uint32_t>& out) const
 {
     if (range.empty())
         return;
+    const std::size_t first = out.size();
+    std::size_t cellsAtLevel0 = 0;
     for (uint32_t levels = m_PlacedLevels; levels != 0; levels &= levels - 1) {
         const int index = __builtin_ctz(levels);
         const Level& level = m_Levels[static_cast<std::size_t>(index)];
-        forEachCellNear(level, index, range,
-                        [&](const CellIds& ids) { out.insert(out.end(), ids.placedBegin(), ids.placedEnd()); });
+        forEachCellNear(level, index, range, [&](const CellIds& ids) {
+            cellsAtLevel0 += index == 0 ? 1 : 0;
+            out.insert(out.end(), ids.placedBegin(), ids.placedEnd());
+        });
+    }
+    // An id kept in several level-0 cells may have been met more than once.
+    if (cellsAtLevel0 > 1) {
+        std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
+        out.erase(std::unique(out.begin() + static_cast<std::ptrdiff_t>(first), out.end()), out.end());
     }
 }
 

@@ -5,12 +5,13 @@
 // squares of m_CellSize (the `cell` unit below); a box covers the inclusive
 // block of cells its edges fall in. The grid does not spread an id over
 // that whole block: it keeps levels of coarser cells, 2^L cells wide at
-// level L, and files the id once, at the first level where its block spans
-// at most two level cells each way, in the level cell holding the block's
-// lower-left corner. So a move costs the same whatever the size of a box,
-// and memory follows the number of ids, not the area they cover. A query
-// looks at each level that holds something, in the level cells whose ids can
-// reach its block (the block's own, and one more down and left).
+// level L, and files the id at the first level where its block spans at
+// most two level cells each way: at level 0 in each of its (at most four)
+// cells, above it once, in the level cell holding the block's lower-left
+// corner. So a move costs the same whatever the size of a box, and memory
+// follows the number of ids, not the area they cover. A query looks at each
+// level that holds something, in the level cells whose ids can reach its
+// block (at level 0 its own cells; above, one more down and left).
 //
 // Level cells are hashed, so the world has no edges; a cell that empties
 // stays as an empty entry and is reused when something enters it again,
@@ -47,16 +48,13 @@ struct CellKey {
 struct CellKeyHash {
     std::size_t operator()(const CellKey& key) const
     {
-        // Blocks of 4 x 4 cells hash together and keep their cells side by
-        // side (a row of a block is 128 bytes of slots): the cells a query
-        // looks at are mostly neighbours in memory too.
-        uint64_t v = (static_cast<uint64_t>(static_cast<uint32_t>(key.x >> 2)) << 32)
-                     | static_cast<uint32_t>(key.y >> 2);
+        // Mixes both coordinates so that neighbouring cells spread over
+        // slots: a dense level then keeps its probe runs short.
+        uint64_t v = (static_cast<uint64_t>(static_cast<uint32_t>(key.x)) << 32) | static_cast<uint32_t>(key.y);
         v ^= v >> 33;
         v *= 0xff51afd7ed558ccdull;
         v ^= v >> 33;
-        return static_cast<std::size_t>((v << 4) | (static_cast<uint32_t>(key.y & 3) << 2)
-                                        | static_cast<uint32_t>(key.x & 3));
+        return static_cast<std::size_t>(v);
     }
 };
 
@@ -324,13 +322,20 @@ private:
     using Cells = CellTable<CellKey, CellIds, CellKeyHash>;
     struct Level {
         Cells cells;
-        std::size_t filed = 0;   // ids filed at this level
-        std::size_t placed = 0;  // ids placed at this level
+        std::size_t filed = 0;   // filed ids in this level's cells (counted per cell)
+        std::size_t placed = 0;  // placed ids in this level's cells (counted per cell)
         std::size_t emptied = 0; // cells emptied since the last sweep (an upper bound)
     };
 
-    void fileAt(uint32_t id, const CellRange& range);
-    void unfileAt(uint32_t id, const CellRange& range);
+    enum class Layer { Filed, Placed };
+    // Calls visit(key) for each cell an id with this block is kept in at
+    // its level.
+    template <typename Visit>
+    static void forEachHome(const CellRange& range, int level, Visit&& visit);
+    // Whether two blocks are kept in the same cells.
+    static bool sameHomes(const CellRange& a, const CellRange& b);
+    void keep(Layer layer, uint32_t id, const CellRange& range);
+    void letGo(Layer layer, uint32_t id, const CellRange& range);
     void emptiedOne(Level& level);
     // Calls visit(ids of a cell) for every cell of the level whose ids can
     // share a cell with the range.
