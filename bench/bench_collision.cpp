@@ -21,9 +21,17 @@
 //    objects spawned one after another; and the collision memory per boxed
 //    object among S walls (the heap their boxes, grid cells and push-out's
 //    view add to the same sprites without boxes).
+//  - large: boxes of every size. A mover of half extents 1 400 beside wedged
+//    crates it pushes; a 1 x 1 mover after 24 large boxes (16 of half extent
+//    300, 8 of 2 500) each moved by half a unit; random scenes of boxes 1 to
+//    5 000 units wide, the slowest of 10 000 moves (VELMORA_BENCH_MOVES
+//    changes the count). Each move is timed in this thread's CPU time.
+//    References: the same scenes with small boxes, a move without collision.
+// The walls scene also prints the collision memory per boxed wall (the
+// heap taken by adding the boxes and building both views of the grid).
 // Usage: velmora_bench_collision [walls M S... | crates C... | orders N... |
-// wedge n... | memory S...]; without arguments, every scene at its default
-// sizes.
+// wedge n... | memory S... | large]; without arguments, every scene at its
+// default sizes.
 // ---------------------------------------------------------------------------
 #include "BenchContext.h"
 #include "GL-Core/GLCheck.h"
@@ -40,6 +48,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <random>
 #include <string>
@@ -72,8 +81,8 @@ double median(std::vector<double> values)
 // mapped apart from its arena).
 double heapBytes()
 {
-    const struct mallinfo2 info = mallinfo2();
-    return static_cast<double>(info.uordblks + info.hblkhd);
+    const auto info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd); // large blocks are mapped apart
 }
 
 struct Mover {
@@ -171,10 +180,28 @@ void runWalls(int movers, int walls, int frames)
         return Vec2{(site % side) * kSpacing, (site / side) * kSpacing};
     };
 
+    // The walls' sprites first, then their boxes, then the grid's two views:
+    // the heap each step takes, per wall.
+    world.boxes.reserve(static_cast<std::size_t>(walls + movers));
+    std::vector<std::shared_ptr<Object>> wallObjects;
+    std::vector<std::pair<float, float>> extents;
     for (int i = 0; i < walls; ++i) {
         const float hw = 2.0f + 3.0f * unit(rng), hh = 2.0f + 3.0f * unit(rng);
-        world.body(sitePos(sites[static_cast<std::size_t>(i)]), hw, hh);
+        wallObjects.push_back(scene.spawnObject(makeQuadAsset(hw, hh), world.desc,
+                                                sitePos(sites[static_cast<std::size_t>(i)]), 0));
+        extents.emplace_back(hw, hh);
     }
+    const double spritesOnly = heapBytes();
+    for (int i = 0; i < walls; ++i) {
+        const auto [hw, hh] = extents[static_cast<std::size_t>(i)];
+        wallObjects[static_cast<std::size_t>(i)]->addCollisionBox(0, 0, hw, hh);
+        world.boxes.push_back({wallObjects[static_cast<std::size_t>(i)]->getId(), collision::AABB{{0, 0}, hw, hh}});
+    }
+    const double withBoxes = heapBytes();
+    scene.m_Collisions.beginFrame();            // the frame-start view
+    scene.m_Collisions.resolve(wallObjects[0]->getId(), {1.0f, 0.0f}); // push-out's view
+    const double withGrid = heapBytes();
+    wallObjects.clear();
     std::vector<Mover> list;
     std::vector<std::shared_ptr<Object>> plain;
     for (int i = 0; i < movers; ++i) {
@@ -228,6 +255,10 @@ void runWalls(int movers, int walls, int frames)
                 movers, walls, engineMs, median(beginMs), median(moveMs), median(queryMs),
                 engineMs * 1000.0 / movers, movers, median(plainMs), scanMs,
                 static_cast<double>(contacts) / (frames + 3));
+    std::printf("walls  memory, S %6d: collision %5.0f bytes per boxed wall (boxes %5.0f, the grid's two views "
+                "%5.0f) | reference, same run: the wall's sprite %5.0f bytes\n",
+                walls, (withGrid - spritesOnly) / walls, (withBoxes - spritesOnly) / walls,
+                (withGrid - withBoxes) / walls, spritesOnly / walls);
 }
 
 // 50 movers of order 2 walk to and fro along their rows; C crates of order 1
@@ -423,6 +454,185 @@ void runMemory(int walls)
                 walls, collision, (sprites - empty) / walls);
 }
 
+// This thread's CPU time in milliseconds: a single move's time without the
+// time the shared machine gave to other processes meanwhile.
+double threadMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
+}
+
+// Per-move figures of a list of timings: median, the slowest, and the mean.
+struct MoveTimes {
+    double median, slowest, mean;
+};
+
+MoveTimes summarize(const std::vector<double>& times)
+{
+    double total = 0.0;
+    for (double t : times)
+        total += t;
+    return {median(times), *std::max_element(times.begin(), times.end()), total / static_cast<double>(times.size())};
+}
+
+// Crates of order 1, each wedged between two walls it overlaps both (pushed
+// out of one, it is in the other), away from everything else.
+void wedgedCrates(World& world, Vec2 at, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const Vec2 p{at.x + i * 40.0f, at.y};
+        world.body({p.x - 6.0f, p.y}, 5, 3);
+        world.body({p.x + 6.0f, p.y}, 5, 3);
+        world.body(p, 2, 2)->enableAutoCollides(1);
+    }
+}
+
+// An auto-collider of order 2 and half extents `half` walks to and fro; 16
+// wedged crates of order 1 stand apart. Every move resolves the crates first
+// (each is pushed), then the mover.
+MoveTimes bigPusher(float half, int moves)
+{
+    World world;
+    Scene& scene = *world.scene;
+    wedgedCrates(world, {6000.0f, 0.0f}, 16);
+    auto mover = world.body({0.0f, 0.0f}, half, half);
+    mover->enableAutoCollides(2);
+    std::vector<double> times;
+    for (int i = 0; i < moves + 3; ++i) {
+        if (i % 10 == 0) {
+            world.draw();
+            scene.m_Collisions.beginFrame();
+        }
+        const float dx = (i / 10) % 2 == 0 ? 0.5f : -0.5f;
+        const double start = threadMs();
+        mover->move(dx, 0.0f);
+        const double ms = threadMs() - start;
+        if (i >= 3)
+            times.push_back(ms);
+    }
+    return summarize(times);
+}
+
+// 16 box-only objects of half extent 300 and 8 of 2 500 around the origin,
+// each moved by half a unit, then one move of an auto-colliding mover of
+// half extent `half` (it refiles them all before it looks).
+MoveTimes afterLargeMoves(float half, int moves)
+{
+    World world;
+    Scene& scene = *world.scene;
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> spot(-8000.0f, 8000.0f);
+    std::vector<std::shared_ptr<Object>> large;
+    for (int i = 0; i < 24; ++i) {
+        const float extent = i < 16 ? 300.0f : 2500.0f;
+        large.push_back(world.body({spot(rng), spot(rng)}, extent, extent));
+    }
+    auto mover = world.body({20000.0f, 20000.0f}, half, half);
+    mover->enableAutoCollides(1);
+    std::vector<double> times;
+    for (int i = 0; i < moves + 3; ++i) {
+        if (i % 10 == 0) {
+            world.draw();
+            scene.m_Collisions.beginFrame();
+        }
+        const float dx = (i / 10) % 2 == 0 ? 0.5f : -0.5f;
+        for (auto& box : large)
+            box->move(dx, 0.0f);
+        const double start = threadMs();
+        mover->move(-dx, 0.0f);
+        const double ms = threadMs() - start;
+        if (i >= 3)
+            times.push_back(ms);
+    }
+    return summarize(times);
+}
+
+// `count` objects with boxes from 1 to `widest` units wide (as many of each
+// size class, 1-2, 2-4 ... units), some auto-colliding with orders 0..3,
+// in a square `area` units wide; random moves and move_tos, a frame every 50
+// with some is_colliding. Every move() is timed.
+MoveTimes randomScene(int count, float widest, float area, int moves, unsigned seed)
+{
+    World world;
+    Scene& scene = *world.scene;
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::vector<std::shared_ptr<Object>> objects;
+    const float logWidest = std::log2(widest);
+    for (int i = 0; i < count; ++i) {
+        const float w = std::exp2(logWidest * unit(rng)) * 0.5f, h = std::exp2(logWidest * unit(rng)) * 0.5f;
+        auto object = world.body({area * (unit(rng) - 0.5f), area * (unit(rng) - 0.5f)}, w, h);
+        if (unit(rng) < 0.4f)
+            object->enableAutoCollides(static_cast<int32_t>(rng() % 4));
+        objects.push_back(object);
+    }
+    std::vector<double> times;
+    times.reserve(static_cast<std::size_t>(moves));
+    for (int i = 0; i < moves; ++i) {
+        if (i % 50 == 0) {
+            world.draw();
+            scene.m_Collisions.beginFrame();
+            for (int ask = 0; ask < 5; ++ask)
+                objects[rng() % objects.size()]->isColliding();
+        }
+        Object& object = *objects[rng() % objects.size()];
+        const bool jump = unit(rng) < 0.1f;
+        const Vec2 to{area * (unit(rng) - 0.5f), area * (unit(rng) - 0.5f)};
+        const Vec2 by{8.0f * (unit(rng) - 0.5f), 8.0f * (unit(rng) - 0.5f)};
+        const double start = threadMs();
+        if (jump)
+            object.moveTo(to.x, to.y);
+        else
+            object.move(by.x, by.y);
+        times.push_back(threadMs() - start);
+    }
+    return summarize(times);
+}
+
+// The same number of moves of sprites without boxes: the floor of a move.
+double plainMoveMs(int moves)
+{
+    World world;
+    auto sprite = world.scene->spawnObject(makeQuadAsset(1, 1), world.desc, {0, 0}, 0);
+    const auto start = Clock::now();
+    for (int i = 0; i < moves; ++i)
+        sprite->move(i % 2 == 0 ? 0.5f : -0.5f, 0.0f);
+    return millisecondsSince(start) / moves;
+}
+
+void runLarge(int moves)
+{
+    const double plain = plainMoveMs(100000);
+    const MoveTimes big = bigPusher(1400.0f, moves), small = bigPusher(2.0f, moves);
+    std::printf("large  a mover of half extent 1 400 pushing 16 wedged crates: %7.3f ms per move (median; slowest "
+                "%7.3f) | reference, same run: a mover of half extent 2, %7.3f ms (slowest %7.3f); a move without "
+                "collision %7.4f ms\n",
+                big.median, big.slowest, small.median, small.slowest, plain);
+    const MoveTimes after = afterLargeMoves(0.5f, moves);
+    std::printf("large  a 1 x 1 mover after 16 boxes of half extent 300 and 8 of 2 500 each moved by 0.5: %7.3f ms "
+                "per move (median; slowest %7.3f) | reference, same run: a move without collision %7.4f ms\n",
+                after.median, after.slowest, plain);
+    const char* movesAsked = std::getenv("VELMORA_BENCH_MOVES");
+    const int sceneMoves = movesAsked ? std::max(1, std::atoi(movesAsked)) : 10000;
+    for (const auto [count, area] : {std::pair<int, float>{200, 20000.0f}, std::pair<int, float>{1000, 45000.0f}}) {
+        MoveTimes worst{0, 0, 0}, mixed{0, 0, 0}, smallOnly{0, 0, 0};
+        for (unsigned seed = 1; seed <= 3; ++seed) {
+            const MoveTimes scene = randomScene(count, 5000.0f, area, sceneMoves, seed);
+            if (scene.slowest > worst.slowest)
+                worst = scene;
+            mixed.mean += scene.mean / 3;
+            const MoveTimes reference = randomScene(count, 8.0f, area, sceneMoves, seed);
+            smallOnly.mean += reference.mean / 3;
+            smallOnly.slowest = std::max(smallOnly.slowest, reference.slowest);
+        }
+        std::printf("large  random scenes of %4d boxes 1 to 5 000 units wide in %5.0f x %5.0f, %d moves each (3 "
+                    "seeds): slowest move %7.3f ms, mean %7.4f ms | reference, same run: the same scenes with boxes 1 "
+                    "to 8 units, slowest %7.3f ms, mean %7.4f ms\n",
+                    count, area, area, sceneMoves, worst.slowest, mixed.mean, smallOnly.slowest, smallOnly.mean);
+    }
+}
+
 // Frames per timed scene; VELMORA_BENCH_FRAMES lowers it for slow builds.
 int frameCount(int defaults)
 {
@@ -474,5 +684,7 @@ int main(int argc, char** argv)
         for (int walls : sizes(argc, argv, 2, {100000}))
             runMemory(walls);
     }
+    if (all || scene == "large")
+        runLarge(frameCount(30) * 10);
     return 0;
 }

@@ -34,11 +34,13 @@ AABB box(float x, float y, float w, float h)
     return AABB{{x, y}, w, h};
 }
 
-// A grid cell's ids, in order.
-std::vector<uint32_t> idsIn(const SpatialGrid& grid, CellKey key)
+// The placed ids a query finds, sorted (they come in no set order).
+std::vector<uint32_t> placedNear(const SpatialGrid& grid, const CellRange& range)
 {
-    const IdList& ids = grid.m_Cells.at(key).filed;
-    return {ids.begin(), ids.end()};
+    std::vector<uint32_t> found;
+    grid.queryPlaced(range, found);
+    std::sort(found.begin(), found.end());
+    return found;
 }
 
 // --- the two tests ----------------------------------------------------------
@@ -86,20 +88,28 @@ TEST(CollisionGeometry, HitTestAndPenetrationTable)
 
 // --- the grid ---------------------------------------------------------------
 
-TEST(SpatialGridTest, InsertFilesRowsThenColumnsWithFloorDivision)
+TEST(SpatialGridTest, InsertCoversRowsThenColumnsWithFloorDivision)
 {
     SpatialGrid grid;
     // x from -1 to 13 -> columns -1..1; y from 11 to 13 -> rows 0..1.
     grid.insert(7, box(6, 12, 7, 1));
     EXPECT_TRUE(*grid.cellsOf(7) == (CellRange{-1, 1, 0, 1}));
-    EXPECT_EQ(grid.m_Cells.size(), 6u);
+    EXPECT_EQ(grid.cellCount(), 1u); // 3 x 2 cells: kept once, a level up
     for (const CellKey key : {CellKey{-1, 0}, {0, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}})
-        EXPECT_EQ(idsIn(grid, key), std::vector<uint32_t>{7}) << key.x << ", " << key.y;
-    // Within a cell, ids come in insertion order.
+        EXPECT_EQ(grid.queryRange(CellRange{key.x, key.x, key.y, key.y}), std::vector<uint32_t>{7})
+            << key.x << ", " << key.y;
+    for (const CellKey key : {CellKey{-2, 0}, {2, 1}, {0, -1}, {0, 2}})
+        EXPECT_TRUE(grid.queryRange(CellRange{key.x, key.x, key.y, key.y}).empty()) << key.x << ", " << key.y;
+    // Within a cell, ids come in the order they were filed.
     grid.insert(9, box(-6, 1, 1, 1));
     grid.insert(8, box(6, 12, 7, 1));
-    EXPECT_EQ(idsIn(grid, CellKey{-1, 0}), (std::vector<uint32_t>{7, 9, 8}));
+    EXPECT_EQ(grid.queryRange(CellRange{-1, -1, 0, 0}), (std::vector<uint32_t>{7, 9, 8}));
     EXPECT_EQ(grid.query(box(6, 12, 7, 1)), (std::vector<uint32_t>{7, 9, 8}));
+    // Filed again: last in its cells, as if taken out and filed anew.
+    grid.refile(7, CellRange{-1, 1, 0, 1}, true);
+    EXPECT_EQ(grid.queryRange(CellRange{-1, -1, 0, 0}), (std::vector<uint32_t>{9, 8, 7}));
+    grid.refile(9, CellRange{-1, -1, 0, 0}, false); // unchanged, keeps its place
+    EXPECT_EQ(grid.queryRange(CellRange{-1, -1, 0, 0}), (std::vector<uint32_t>{9, 8, 7}));
 }
 
 TEST(SpatialGridTest, QueryListsEachIdOnceInOrderOfFirstAppearance)
@@ -112,86 +122,125 @@ TEST(SpatialGridTest, QueryListsEachIdOnceInOrderOfFirstAppearance)
     EXPECT_EQ(grid.query(box(12, 12, 11, 11)), (std::vector<uint32_t>{1, 3, 2}));
     EXPECT_TRUE(grid.query(box(-100, -100, 1, 1)).empty());
 
-    // Removal takes an id out of all its cells and skips unknown ids; emptied
-    // cells stay as entries.
-    const std::size_t cells = grid.m_Cells.size();
+    // Removal takes an id out and skips unknown ids; an emptied cell stays
+    // as an entry.
+    const std::size_t cells = grid.cellCount();
     grid.removeIds({3, 99});
     EXPECT_EQ(grid.query(box(12, 12, 11, 11)), (std::vector<uint32_t>{1, 2}));
     EXPECT_FALSE(grid.contains(3));
-    EXPECT_EQ(grid.m_Cells.size(), cells);
-    EXPECT_TRUE(grid.m_Cells.at(CellKey{2, 0}).empty());
+    EXPECT_EQ(grid.cellCount(), cells);
 }
 
-TEST(SpatialGridTest, HugeAndNonFiniteBoxesAreFoundWithoutFillingTheWorld)
+TEST(SpatialGridTest, HugeAndNonFiniteBoxesAreFoundInTheirPlaceAndTakeOneCell)
 {
     const float inf = std::numeric_limits<float>::infinity();
     SpatialGrid grid;
-    grid.insert(1, box(0, 0, 1, 1));
-    grid.insert(2, box(0, -50, 1e9f, 10));   // a "floor" across the world
-    grid.insert(3, box(0, 0, inf, 1));
+    grid.insert(1, box(0, 0, 1, 1));         // columns and rows -1..0
+    grid.insert(2, box(0, -50, 1e9f, 10));   // a "floor" across the world, rows -5..-4
+    grid.insert(3, box(0, 0, inf, 1));       // every column, rows -1..0
     grid.insert(4, box(std::nanf(""), 0, 1, 1));
-    EXPECT_LT(grid.m_Cells.size(), 10u);
+    grid.insert(5, box(2500, 2500, 2500, 2500)); // 5 000 units wide
+    EXPECT_EQ(grid.cellCount(), 7u);         // the small box in its 4 cells, the large ones in one each; the NaN box nowhere
+    EXPECT_TRUE(grid.contains(4));
     EXPECT_EQ(grid.query(box(1e6f, -45, 1, 1)), (std::vector<uint32_t>{2}));
-    EXPECT_EQ(grid.query(box(0, 0, 1, 1)), (std::vector<uint32_t>{1, 3}));
-    // A query larger than the grid walks the cells that exist.
-    EXPECT_EQ(grid.query(box(0, 0, 1e9f, 1e9f)), (std::vector<uint32_t>{1, 2, 3}));
+    EXPECT_EQ(grid.query(box(0, 0, 1, 1)), (std::vector<uint32_t>{1, 3, 5}));
+    EXPECT_EQ(grid.query(box(4990, 4990, 1, 1)), (std::vector<uint32_t>{5}));
+    EXPECT_TRUE(grid.query(box(5010, 4990, 1, 1)).empty());
+    // By first shared cell, rows first: the floor's row, then row -1 from
+    // the leftmost column on.
+    EXPECT_EQ(grid.query(box(0, 0, 1e9f, 1e9f)), (std::vector<uint32_t>{2, 3, 1, 5}));
+    EXPECT_TRUE(grid.query(box(std::nanf(""), 0, 1, 1)).empty());
     grid.removeIds({2, 3});
-    EXPECT_EQ(grid.query(box(0, 0, 1e9f, 1e9f)), (std::vector<uint32_t>{1}));
+    EXPECT_EQ(grid.query(box(0, 0, 1e9f, 1e9f)), (std::vector<uint32_t>{1, 5}));
 }
 
 TEST(SpatialGridTest, FiledAndPlacedIdsShareCellsButNotLists)
 {
     SpatialGrid grid;
     grid.insert(1, box(6, 6, 5, 5));                            // filed in cell (0,0)
-    grid.place(2, CellRange{}, CellRange{0, 1, 0, 0});          // placed in (0,0) and (1,0)
+    grid.place(2, CellRange{}, CellRange{0, 1, 0, 0});          // placed over (0,0) and (1,0)
     grid.place(1, CellRange{}, CellRange{0, 0, 0, 0});          // the same id in both lists
-    EXPECT_EQ(grid.m_Cells.size(), 2u);
+    EXPECT_EQ(grid.cellCount(), 2u);
     EXPECT_EQ(grid.query(box(12, 6, 11, 5)), std::vector<uint32_t>{1});
-    std::vector<uint32_t> placed;
-    grid.queryPlaced(CellRange{0, 1, 0, 0}, placed);
-    EXPECT_EQ(placed, (std::vector<uint32_t>{2, 1}));
+    EXPECT_EQ(placedNear(grid, CellRange{1, 1, 0, 0}), std::vector<uint32_t>{2});
+    EXPECT_EQ(placedNear(grid, CellRange{0, 1, 0, 0}), (std::vector<uint32_t>{1, 2})); // each once
+    EXPECT_TRUE(placedNear(grid, CellRange{3, 3, 3, 3}).empty());
     EXPECT_FALSE(grid.contains(2)); // placed ids' cells are the caller's to keep
 
     // Taking an id out of one list leaves it in the other; a cell goes only
     // with both lists empty.
     grid.remove(1);
-    placed.clear();
-    grid.queryPlaced(CellRange{0, 0, 0, 0}, placed);
-    EXPECT_EQ(placed, (std::vector<uint32_t>{2, 1}));
+    EXPECT_EQ(placedNear(grid, CellRange{0, 0, 0, 0}), (std::vector<uint32_t>{1, 2}));
     EXPECT_TRUE(grid.query(box(6, 6, 5, 5)).empty());
     grid.place(2, CellRange{0, 1, 0, 0}, CellRange{5, 5, 5, 5});
-    grid.insert(3, box(18, 6, 5, 5));                           // cell (1,0), now without placed ids
+    EXPECT_EQ(placedNear(grid, CellRange{0, 0, 0, 0}), std::vector<uint32_t>{1});
+    grid.insert(3, box(18, 6, 5, 5));                           // cell (1,0), without placed ids
     grid.clearFiled();
     EXPECT_FALSE(grid.contains(3));
     EXPECT_TRUE(grid.query(box(0, 0, 100, 100)).empty());
-    placed.clear();
-    grid.queryPlaced(CellRange{-10, 10, -10, 10}, placed);
-    EXPECT_EQ(placed, (std::vector<uint32_t>{1, 2}));
-    EXPECT_EQ(grid.m_Cells.size(), 2u); // (0,0) and (5,5): the emptied (1,0) is swept out
+    EXPECT_EQ(placedNear(grid, CellRange{-10, 10, -10, 10}), (std::vector<uint32_t>{1, 2}));
+    EXPECT_EQ(grid.cellCount(), 2u); // (0,0) and (5,5): the emptied (1,0) is swept out
 
-    // Huge ranges go to each list's own oversized entries.
+    // A huge block takes one cell of a coarse level, and is found anywhere
+    // in it.
     grid.place(9, CellRange{}, CellRange{-100000, 100000, 0, 0});
-    placed.clear();
-    grid.queryPlaced(CellRange{7000, 7000, 0, 0}, placed);
-    EXPECT_EQ(placed, std::vector<uint32_t>{9});
+    EXPECT_EQ(grid.cellCount(), 3u);
+    EXPECT_EQ(placedNear(grid, CellRange{7000, 7000, 0, 0}), std::vector<uint32_t>{9});
     EXPECT_TRUE(grid.query(box(7000 * 12.0f + 6, 6, 1, 1)).empty());
     grid.place(9, CellRange{-100000, 100000, 0, 0}, CellRange{});
-    placed.clear();
-    grid.queryPlaced(CellRange{7000, 7000, 0, 0}, placed);
-    EXPECT_TRUE(placed.empty());
+    EXPECT_TRUE(placedNear(grid, CellRange{7000, 7000, 0, 0}).empty());
+}
+
+TEST(SpatialGridTest, ACellsListsMoveToTheHeapAndBackWithoutLosingAnId)
+{
+    // Ids of both lists in one cell, past what the cell holds itself, then
+    // taken out in a shuffled order.
+    SpatialGrid grid;
+    std::vector<uint32_t> ids;
+    for (uint32_t id = 1; id <= 40; ++id) {
+        ids.push_back(id);
+        if (id % 2 == 0)
+            grid.insertRange(id, CellRange{3, 3, 4, 4});
+        else
+            grid.place(id, CellRange{}, CellRange{3, 3, 4, 4});
+    }
+    std::mt19937 rng(5);
+    std::shuffle(ids.begin(), ids.end(), rng);
+    std::vector<uint32_t> filed, placed;
+    for (uint32_t id = 2; id <= 40; id += 2)
+        filed.push_back(id);
+    for (uint32_t id = 1; id <= 40; id += 2)
+        placed.push_back(id);
+    for (uint32_t id : ids) {
+        ASSERT_EQ(grid.queryRange(CellRange{3, 3, 4, 4}), filed);
+        ASSERT_EQ(placedNear(grid, CellRange{3, 3, 4, 4}), placed);
+        if (id % 2 == 0) {
+            grid.remove(id);
+            filed.erase(std::find(filed.begin(), filed.end(), id));
+        } else {
+            grid.place(id, CellRange{3, 3, 4, 4}, CellRange{});
+            placed.erase(std::find(placed.begin(), placed.end(), id));
+        }
+    }
+    EXPECT_TRUE(grid.queryRange(CellRange{3, 3, 4, 4}).empty());
+    EXPECT_TRUE(placedNear(grid, CellRange{3, 3, 4, 4}).empty());
 }
 
 TEST(SpatialGridTest, BothListsFollowAPlainMapThroughRandomChanges)
 {
-    // Per list, the reference keeps each cell's ids in order; queries are
-    // compared in full, so sweeps and growth must lose or reorder nothing.
+    // Per list, the reference keeps each cell's ids in order. Queries of the
+    // filed ids are compared in full, so sweeps and growth must lose or
+    // reorder nothing; those of the placed ids must find every id that
+    // shares a cell, once, and nothing that is not placed. Blocks from one
+    // cell to 48 wide, so that ids sit at many levels.
     SpatialGrid grid;
     std::map<std::pair<int32_t, int32_t>, std::vector<uint32_t>> filed, placed;
     std::map<uint32_t, CellRange> filedAt, placedAt;
     std::mt19937 rng(31);
     const auto randomRange = [&] {
         const int32_t x = static_cast<int32_t>(rng() % 40) - 20, y = static_cast<int32_t>(rng() % 40) - 20;
-        return CellRange{x, x + static_cast<int32_t>(rng() % 3), y, y + static_cast<int32_t>(rng() % 3)};
+        const uint32_t widest = rng() % 10 == 0 ? 48 : 3;
+        return CellRange{x, x + static_cast<int32_t>(rng() % widest), y, y + static_cast<int32_t>(rng() % widest)};
     };
     const auto takeOut = [](auto& cells, uint32_t id, const CellRange& range) {
         for (int32_t y = range.y0; y <= range.y1; ++y)
@@ -251,20 +300,32 @@ TEST(SpatialGridTest, BothListsFollowAPlainMapThroughRandomChanges)
             break;
         }
         const CellRange look = randomRange();
-        std::vector<uint32_t> found;
-        grid.queryPlaced(look, found);
-        ASSERT_EQ(found, expected(placed, look)) << step;
+        std::vector<uint32_t> found = placedNear(grid, look);
+        ASSERT_TRUE(std::adjacent_find(found.begin(), found.end()) == found.end()) << step;
+        std::vector<uint32_t> sharing;
+        for (uint32_t other : found) {
+            ASSERT_TRUE(placedAt.count(other)) << step << ": " << other << " is not placed";
+            if (placedAt[other].intersects(look))
+                sharing.push_back(other);
+        }
+        std::vector<uint32_t> wanted = expected(placed, look);
+        std::sort(wanted.begin(), wanted.end());
+        ASSERT_EQ(sharing, wanted) << step;
         ASSERT_EQ(grid.query(box((look.x0 + look.x1 + 1) * 6.0f, (look.y0 + look.y1 + 1) * 6.0f,
                                  (look.x1 - look.x0 + 1) * 6.0f - 0.5f, (look.y1 - look.y0 + 1) * 6.0f - 0.5f)),
                   expected(filed, look))
             << step;
     }
-    // Emptied cells were swept as they went: never more than half the table
-    // (beyond the few hundred a sweep waits for).
-    std::size_t emptied = 0;
-    for (const auto& cell : grid.m_Cells)
-        emptied += cell.second.empty() ? 1 : 0;
-    EXPECT_LE(emptied, std::max<std::size_t>(257, grid.m_Cells.size() / 2));
+    // Everything taken out: the cells left are emptied ones waiting for a
+    // sweep, never more than a sweep waits for per level (ids sit at levels
+    // 0 to 6 here).
+    for (const auto& [id, at] : filedAt)
+        grid.remove(id);
+    for (const auto& [id, at] : placedAt)
+        grid.place(id, at, CellRange{});
+    EXPECT_TRUE(grid.m_ObjectCells.empty());
+    EXPECT_TRUE(placedNear(grid, CellRange{-100, 100, -100, 100}).empty());
+    EXPECT_LE(grid.cellCount(), 7u * 16u);
 }
 
 // --- the manager on a scene -------------------------------------------------
@@ -925,17 +986,23 @@ TEST_F(CollisionTest, PushOutAndHitsMatchThePlainProceduresOnRandomScenes)
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         // Kinds of scene: sparse, crowded, crates (many low orders among a
-        // few heavy movers), chains of distinct orders with a wedged object.
-        const int kind = round % 4;
+        // few heavy movers), chains of distinct orders with a wedged object,
+        // boxes of every size from 1 to 5 000 units.
+        const int kind = round % 5;
         auto scene = makeScene(round % 200);
         PlainModel model;
         std::vector<std::shared_ptr<Object>> objects;
-        const int spread = kind == 0 ? 200 : (kind == 3 ? 60 : 40);
+        const int spread = kind == 0 ? 200 : (kind == 3 ? 60 : (kind == 4 ? 3000 : 40));
         int nextChainOrder = 0;
+        // Half extents from 0.5 to 2 500, as many of each octave.
+        const auto anySize = [&] {
+            return std::round(std::exp2(std::uniform_real_distribution<float>(0.0f, 12.28f)(rng))) * 0.5f;
+        };
         const auto addBox = [&](Object& object) {
             // Now and then a negative half extent: it counts by its size.
             AABB local = box(chance(0.7) ? 0.0f : halves(-4, 4), chance(0.7) ? 0.0f : halves(-4, 4),
-                             halves(1, chance(0.1) ? 30 : 6), halves(1, 6));
+                             kind == 4 ? anySize() : halves(1, chance(0.1) ? 30 : 6),
+                             kind == 4 ? anySize() : halves(1, 6));
             if (chance(0.1))
                 local.width = -local.width;
             if (chance(0.1))

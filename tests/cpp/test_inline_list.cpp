@@ -1,7 +1,7 @@
 // The inline list against a plain std::vector: random appends and removals
 // across the inline/heap boundary, copies and moves of lists of every
-// length, and a heap block given back when the list empties; as the grid's
-// id lists and as an object's boxes.
+// length, and a heap block given back when the list empties; as a list of
+// ids and as an object's boxes.
 #include "Collision/AABB.h"
 #include "Collision/CellTable.h"
 #include "Collision/SpatialGrid.h"
@@ -16,7 +16,7 @@
 #include <vector>
 
 using velmora::collision::AABB;
-using velmora::collision::IdList;
+using IdList = velmora::types::InlineList<uint32_t, 4>;
 using BoxList = velmora::types::InlineList<AABB, 1>;
 
 namespace {
@@ -61,7 +61,7 @@ TEST(IdList, FollowsAVectorThroughRandomChanges)
             EXPECT_EQ(list.remove(id), removed);
             break;
         }
-        case 3: { // an id moved to the end, as the grid refiles one in place
+        case 3: { // an id moved to the end
             const auto kept = std::remove(expected.begin(), expected.end(), id);
             expected.erase(kept, expected.end());
             expected.push_back(id);
@@ -128,16 +128,14 @@ TEST(IdList, CopiesAndMovesKeepEveryIdInOrder)
     }
 }
 
-TEST(IdList, FitsInAGridSlotBesideItsCell)
+TEST(IdList, CellIdsFitInAGridSlotBesideItsCell)
 {
-    // A cell's coordinates and both its lists in one cache line, aligned to it.
+    // A cell's coordinates and both its lists in half a cache line, aligned
+    // to it: two cells to a line.
     using namespace velmora::collision;
-    using Slot = CellTable<CellKey, CellLists, CellKeyHash>::Slot;
-    EXPECT_EQ(sizeof(Slot), 64u);
-    EXPECT_EQ(alignof(Slot), 64u);
-    // With one list, two slots to a line.
-    EXPECT_EQ(sizeof(CellTable<CellKey, IdList, CellKeyHash>::Slot), 32u);
-    EXPECT_EQ(alignof(CellTable<CellKey, IdList, CellKeyHash>::Slot), 32u);
+    using Slot = CellTable<CellKey, CellIds, CellKeyHash>::Slot;
+    EXPECT_EQ(sizeof(Slot), 32u);
+    EXPECT_EQ(alignof(Slot), 32u);
 }
 
 TEST(BoxList, KeepsTheFirstBoxInlineAndTheOthersInOrder)

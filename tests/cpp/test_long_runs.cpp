@@ -55,7 +55,7 @@ TEST(SpatialGridLongRun, CellsFollowWhatIsFiledNotWhereThingsWent)
             grid.remove(1000 + step - 10);
     }
     // Alive: one cell for the walker and ten for the crowd (plus the sweep's slack).
-    EXPECT_LT(grid.m_Cells.size(), 1024u);
+    EXPECT_LT(grid.cellCount(), 1024u);
     EXPECT_EQ(grid.query(box(19999 * 12.0f + 6, 6, 1, 1)), (std::vector<uint32_t>{1}));
     const std::vector<uint32_t> crowd = grid.query(box(-19995 * 12.0f, 500, 1, 1));
     EXPECT_NE(std::find(crowd.begin(), crowd.end(), 1000u + 19995), crowd.end());
@@ -63,8 +63,8 @@ TEST(SpatialGridLongRun, CellsFollowWhatIsFiledNotWhereThingsWent)
     for (int step = 19990; step < 20000; ++step)
         grid.remove(1000 + step);
     grid.remove(1);
-    for (const auto& cell : grid.m_Cells)
-        EXPECT_TRUE(cell.second.empty());
+    EXPECT_EQ(grid.idsKept(), 0u);
+    EXPECT_TRUE(grid.query(box(0, 0, 1e9f, 1e9f)).empty());
 }
 
 TEST_F(LongRun, GridCellsGoWhenTheirObjectsDie)
@@ -81,13 +81,12 @@ TEST_F(LongRun, GridCellsGoWhenTheirObjectsDie)
         }
         manager().beginFrame();
     }
-    EXPECT_LT(manager().m_Grid.m_Cells.size(), 1024u);
+    EXPECT_LT(manager().m_Grid.cellCount(), 1024u);
     for (auto& obj : alive)
         obj->kill();
     manager().beginFrame();
     EXPECT_TRUE(manager().m_Grid.m_ObjectCells.empty());
-    for (const auto& cell : manager().m_Grid.m_Cells)
-        EXPECT_TRUE(cell.second.empty());
+    EXPECT_EQ(manager().m_Grid.idsKept(), 0u);
 }
 
 TEST_F(LongRun, SceneThatIsNotDrawnKeepsNoListOfTheDead)

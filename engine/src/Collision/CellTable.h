@@ -66,6 +66,7 @@ public:
     const_iterator end() const { return {m_Slots.data() + m_Slots.size(), m_Slots.data() + m_Slots.size()}; }
 
     std::size_t size() const { return m_Size; }
+    std::size_t capacity() const { return m_Slots.size(); }
     bool empty() const { return m_Size == 0; }
 
     iterator find(const Key& key)
@@ -117,7 +118,7 @@ public:
                 ++m_Size;
         if (m_Size == 0)
             return;
-        std::size_t capacity = 64;
+        std::size_t capacity = kFewestSlots;
         while (capacity < (m_Size + 1) * 2)
             capacity *= 2;
         m_Slots = std::vector<Slot>(capacity);
@@ -131,6 +132,10 @@ public:
     }
 
 private:
+    // A table with a few cells stays a few cache lines: walking all of it
+    // is then cheaper than looking up many cells one by one.
+    static constexpr std::size_t kFewestSlots = 16;
+
     static bool isFree(const Slot& slot) { return slot.first.x == std::numeric_limits<int32_t>::min(); }
 
     // The key's slot, or the free slot where it would go; null when empty.
@@ -149,7 +154,7 @@ private:
     void grow()
     {
         std::vector<Slot> old = std::move(m_Slots);
-        m_Slots = std::vector<Slot>(old.empty() ? 64 : old.size() * 2);
+        m_Slots = std::vector<Slot>(old.empty() ? kFewestSlots : old.size() * 2);
         for (Slot& slot : old) {
             if (!isFree(slot)) {
                 Slot* target = lookup(slot.first);

@@ -251,7 +251,8 @@ private:
     OrderIndex m_OrderIndex;
     bool m_OrderIndexStale = true;
     std::vector<Frame> m_Frames;      // kept between moves for their storage
-    std::vector<CellRange> m_PushedTo; // this move's pushes: where each pushed object landed
+    // This move's pushes: each pushed object and the cells it landed in.
+    std::vector<std::pair<uint32_t, CellRange>> m_PushedTo;
     std::vector<uint32_t> m_QueryScratch;
 };
 

@@ -295,7 +295,7 @@ Vec2 CollisionManager::walk(uint32_t moverId, Body& mover)
             if (!isZero(result)) {
                 // Pushed; the asker's own resolution ends with nothing.
                 push(resolved, result);
-                m_PushedTo.push_back(findBody(resolved)->nearbyCells);
+                m_PushedTo.emplace_back(resolved, findBody(resolved)->nearbyCells);
                 ++pushes;
                 result = {};
                 continue;
@@ -326,17 +326,25 @@ void CollisionManager::enter(std::size_t depth, uint32_t id, const Body& body)
 
 void CollisionManager::lookAgain(Frame& frame, uint64_t pushes)
 {
-    // Pushes move lower objects: what may overlap this one is looked up
-    // again when one of them landed in its cells since the last look (a
-    // few are checked one by one, many mean looking again anyway).
-    if (frame.nearbyAfter != UINT64_MAX && pushes - frame.nearbyAfter <= 8) {
-        bool landedNear = false;
-        for (uint64_t push = frame.nearbyAfter; push < pushes && !landedNear; ++push)
-            landedNear = m_PushedTo[push].intersects(frame.cells);
-        if (!landedNear) {
-            frame.nearbyAfter = pushes;
-            return;
+    // Within a walk only pushes move objects, and a pushed object is
+    // refiled at once: what may overlap this one is what it had ahead of it
+    // at its last look, and the objects pushed into its cells since (those
+    // pushed away are met and found apart). Past many pushes it looks again
+    // instead, so that a deep stack of frames does not go through every
+    // push once for each.
+    constexpr uint64_t kPushesChecked = 64;
+    if (frame.nearbyAfter != UINT64_MAX && pushes - frame.nearbyAfter <= kPushesChecked) {
+        for (uint64_t push = frame.nearbyAfter; push < pushes; ++push) {
+            const auto& [pushed, landed] = m_PushedTo[push];
+            if (pushed < frame.cursor || pushed == frame.id || !landed.intersects(frame.cells))
+                continue;
+            const auto ahead = frame.nearby.begin() + static_cast<std::ptrdiff_t>(frame.nearbyAt);
+            const auto at = std::lower_bound(ahead, frame.nearby.end(), pushed);
+            if (at == frame.nearby.end() || *at != pushed)
+                frame.nearby.insert(at, pushed);
         }
+        frame.nearbyAfter = pushes;
+        return;
     }
     frame.cells = paddedRange(m_Grid, frame.pos, frame.body->boxes);
     frame.nearby.clear();
