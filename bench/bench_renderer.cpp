@@ -5,9 +5,9 @@
 // transform and the buffer uploads, timed without the rasteriser (the draw
 // call is swapped for a no-op, since with Mesa's software renderer the
 // "GPU" is this machine's CPU too). Beside it, in the same process, a bare
-// loop doing the same per-sprite work on a plain array: cull, scale and
-// rotate four corners, write four 32-byte vertices and six indices into a
-// preallocated array. Then the engine's memory per live sprite and the
+// loop doing the same per-sprite work on a plain array: scale and rotate
+// four corners (once), cull by their box, write four 32-byte vertices and
+// six indices into a preallocated array. Then the engine's memory per live sprite and the
 // resident set over rounds of spawning and killing.
 // ---------------------------------------------------------------------------
 #include "BenchContext.h"
@@ -106,8 +106,9 @@ PlainFrame makePlainFrame(int count)
     return plain;
 }
 
-// One frame of the reference: cull, scale and rotate four corners, write
-// four vertices and six indices per visible sprite.
+// One frame of the reference: per sprite, scale, rotate and move its four
+// corners once, cull by their box, and write a visible one's corners as
+// four vertices and six indices.
 __attribute__((noinline)) uint32_t referenceFrame(PlainFrame& plain)
 {
     const float camX = 0.0f, camY = 0.0f, halfW = 133.33f, halfH = 100.0f;
@@ -117,24 +118,21 @@ __attribute__((noinline)) uint32_t referenceFrame(PlainFrame& plain)
     PlainVertex* out = plain.vertices.data();
     uint32_t* idx = plain.indices.data();
     for (const PlainSprite& s : plain.sprites) {
-        const float hx = std::fabs(s.sx * s.hx), hy = std::fabs(s.sy * s.hy);
-        float minX = 0, maxX = 0, minY = 0, maxY = 0;
-        const float cx[4] = {hx, -hx, -hx, hx}, cy[4] = {hy, hy, -hy, -hy};
+        const float m00 = s.cosA * s.sx, m01 = s.sinA * s.sx, m10 = -s.sinA * s.sy, m11 = s.cosA * s.sy;
+        float x[4], y[4];
         for (int k = 0; k < 4; ++k) {
-            const float x = cx[k] * s.cosA - cy[k] * s.sinA + s.x;
-            const float y = cx[k] * s.sinA + cy[k] * s.cosA + s.y;
-            minX = k == 0 ? x : std::min(minX, x);
-            maxX = k == 0 ? x : std::max(maxX, x);
-            minY = k == 0 ? y : std::min(minY, y);
-            maxY = k == 0 ? y : std::max(maxY, y);
+            const float cx = ux[k] * s.hx, cy = uy[k] * s.hy;
+            x[k] = m00 * cx + m10 * cy + s.x;
+            y[k] = m01 * cx + m11 * cy + s.y;
         }
+        const float minX = std::min(std::min(x[0], x[1]), std::min(x[2], x[3]));
+        const float maxX = std::max(std::max(x[0], x[1]), std::max(x[2], x[3]));
+        const float minY = std::min(std::min(y[0], y[1]), std::min(y[2], y[3]));
+        const float maxY = std::max(std::max(y[0], y[1]), std::max(y[2], y[3]));
         if (!(maxX >= camX - halfW && minX <= camX + halfW && maxY >= camY - halfH && minY <= camY + halfH))
             continue;
-        const float m00 = s.cosA * s.sx, m01 = s.sinA * s.sx, m10 = -s.sinA * s.sy, m11 = s.cosA * s.sy;
-        for (int k = 0; k < 4; ++k) {
-            const float x = ux[k] * s.hx, y = uy[k] * s.hy;
-            out[k] = PlainVertex{m00 * x + m10 * y + s.x, m01 * x + m11 * y + s.y, uu[k], uv[k], s.r, s.g, s.b, s.a};
-        }
+        for (int k = 0; k < 4; ++k)
+            out[k] = PlainVertex{x[k], y[k], uu[k], uv[k], s.r, s.g, s.b, s.a};
         for (int k = 0; k < 6; ++k)
             idx[k] = written + quad[k];
         out += 4;

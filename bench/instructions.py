@@ -1,10 +1,11 @@
 """Instructions per drawn sprite: the engine's sprite drawing (cull,
 transform, writing the vertices into the mapped buffer) beside a bare loop
-doing the same per-sprite work on a plain array (cull, transform, write four
-vertices and six indices), counted by valgrind's callgrind over static
-frames. The draw calls themselves are skipped. The engine's count is given
-twice: its own code, and with the OpenGL driver's work for it (here Mesa's
-software driver, which zeroes the fresh storage of every streamed buffer).
+doing the same per-sprite work on a plain array (scale, rotate and move the
+four corners once, cull by their box, write four vertices and six indices),
+counted by valgrind's callgrind over static frames. The draw calls
+themselves are skipped. The engine's count is given twice: its own code,
+and with the OpenGL driver's work for it (here Mesa's software driver,
+which zeroes the fresh storage of every streamed buffer).
 Instruction counts do not wobble with the machine's load as times do.
 """
 import os

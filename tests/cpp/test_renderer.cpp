@@ -3,6 +3,7 @@
 #include "GLSpy.h"
 #include "WorldFixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -36,6 +37,7 @@ Transform at(float x, float y, float rot = 0.0f, types::Vec2 scale = {1.0f, 1.0f
 TEST(RendererCulling, Cases)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
     // A view of 200 x 200 around (0, 0): x and y from -100 to 100.
     const Camera view = cameraOver(200, 200);
     const Camera zoomed = cameraOver(200, 200, 2.0f); // -50 .. 50
@@ -62,6 +64,8 @@ TEST(RendererCulling, Cases)
         {"scale grows the box", at(-115, 0, 0, {2, 1}), {10, 10}, view, true},
         {"NaN position", at(nan, 0), {10, 10}, view, false},
         {"NaN size", at(0, 0), {nan, 10}, view, false},
+        // Turned, two corners come out as infinite and two as NaN.
+        {"infinite size turned", at(0, 0, 45), {inf, inf}, view, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Renderer::isVisible(c.transform, c.size, c.camera.viewBox()), c.visible) << c.what;
@@ -134,6 +138,74 @@ TEST_F(RendererTest, EmptyBatchMakesNoCallAndACulledBatchUploadsAndDrawsNothing)
         draw(context->m_Renderer, *scene, camera);
         EXPECT_EQ(uploads.calls(), 1);
         EXPECT_EQ(draws.calls(), 1);
+    }
+}
+
+TEST_F(RendererTest, ASpriteTouchingTheViewsEdgeIsDrawnAndOneJustPastItIsNot)
+{
+    // The view spans -100..100 both ways and every sprite's half extents are
+    // 10: at 110 from the centre an edge of it lies exactly on the view's.
+    // Each case as a quad streamed into a piece, as a quad staged beside a
+    // far-off triangle of the same batch, and as a triangle (culled by its
+    // quad's box); two frames each, the second passing the chunk over by
+    // its measured box when it can.
+    const Camera camera = cameraOver(200, 200);
+    struct Case {
+        const char* what;
+        float x, y;
+        types::Vec2 scale;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"touching the left edge", -110, 0, {1, 1}, true},
+        {"just past the left edge", -110.01f, 0, {1, 1}, false},
+        {"touching the right edge", 110, 0, {1, 1}, true},
+        {"just past the right edge", 110.01f, 0, {1, 1}, false},
+        {"touching the bottom edge", 0, -110, {1, 1}, true},
+        {"just past the bottom edge", 0, -110.01f, {1, 1}, false},
+        {"touching the top edge", 0, 110, {1, 1}, true},
+        {"just past the top edge", 0, 110.01f, {1, 1}, false},
+        {"touching a corner", 110, 110, {1, 1}, true},
+        {"just past a corner", 110, 110.01f, {1, 1}, false},
+        {"mirrored, touching the left edge", -110, 0, {-1, 1}, true},
+        {"mirrored, just past the left edge", -110.01f, 0, {-1, 1}, false},
+    };
+    enum class Path { Streamed, Staged, Triangle };
+    MeshAsset triangle = makeQuadAsset(10, 10);
+    triangle.shape = MeshShape::Triangle;
+    const MaterialDesc plain = makeSpriteMaterial("@embed/Shaders/Basic", false);
+    for (const Path path : {Path::Streamed, Path::Staged, Path::Triangle}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(static_cast<int>(path));
+            auto scene = makeScene(0);
+            auto sprite = path == Path::Triangle ? scene->spawnObject(triangle, plain, {c.x, c.y}, 0)
+                                                 : spawn(*scene, c.x, c.y);
+            sprite->setScale(c.scale.x, c.scale.y);
+            std::shared_ptr<Object> farOff;
+            if (path == Path::Staged)
+                farOff = scene->spawnObject(triangle, plain, {0, 5000}, 0);
+            const std::size_t corners = path == Path::Triangle ? 3 : 4;
+            for (int frame = 0; frame < 2; ++frame) {
+                GLSpy<&glad_glDrawElementsBaseVertex> draws;
+                draw(context->m_Renderer, *scene, camera);
+                const std::vector<BatchVertex> v = context->m_Renderer.getBatchVertices();
+                ASSERT_EQ(v.size(), c.drawn ? corners : 0u) << "frame " << frame;
+                EXPECT_EQ(draws.calls(), c.drawn ? 1 : 0) << "frame " << frame;
+                if (!c.drawn)
+                    continue;
+                // What is drawn reaches exactly to the view's edge.
+                float minX = v[0].x, maxX = v[0].x, minY = v[0].y, maxY = v[0].y;
+                for (const BatchVertex& vertex : v) {
+                    minX = std::min(minX, vertex.x);
+                    maxX = std::max(maxX, vertex.x);
+                    minY = std::min(minY, vertex.y);
+                    maxY = std::max(maxY, vertex.y);
+                }
+                EXPECT_TRUE(maxX == -100.0f || minX == 100.0f || maxY == -100.0f || minY == 100.0f)
+                    << minX << ".." << maxX << ", " << minY << ".." << maxY;
+            }
+        }
     }
 }
 

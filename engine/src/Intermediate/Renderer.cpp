@@ -6,7 +6,6 @@
 #include "GL-Core/GLCheck.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 namespace velmora {
@@ -27,30 +26,49 @@ IndexBuffer makeIndexBufferFor(const VertexArray& va, uint32_t usage = GL_DYNAMI
     return IndexBuffer(nullptr, 0, usage);
 }
 
-// The rotated box of a sprite's scaled half extents, as its extremes; `nan`
-// when a corner is not a number (such a sprite is never visible). Inline
-// and branch-free: it runs once per sprite per frame.
-inline Bounds spriteBox(const Transform& t, types::Vec2 size, Turn turn, bool& nan)
-{
-    const float hx = std::fabs(t.scale.x * size.x);
-    const float hy = std::fabs(t.scale.y * size.y);
-    const float cornersX[4] = {hx, -hx, -hx, hx};
-    const float cornersY[4] = {hy, hy, -hy, -hy};
-    Bounds box;
-    box.minX = cornersX[0] * turn.cosA - cornersY[0] * turn.sinA + t.pos.x;
-    box.minY = cornersX[0] * turn.sinA + cornersY[0] * turn.cosA + t.pos.y;
-    box.maxX = box.minX;
-    box.maxY = box.minY;
-    nan = box.minX != box.minX || box.minY != box.minY;
-    for (int i = 1; i < 4; ++i) {
-        const float x = cornersX[i] * turn.cosA - cornersY[i] * turn.sinA + t.pos.x;
-        const float y = cornersX[i] * turn.sinA + cornersY[i] * turn.cosA + t.pos.y;
-        nan |= x != x || y != y;
-        box.minX = x < box.minX ? x : box.minX;
-        box.maxX = x > box.maxX ? x : box.maxX;
-        box.minY = y < box.minY ? y : box.minY;
-        box.maxY = y > box.maxY ? y : box.maxY;
+// translate * rotate * scale as a 2D affine map: a point is scaled, then
+// rotated, then moved.
+struct Affine {
+    float m00, m01, m10, m11, x, y;
+
+    Affine(const Transform& t, Turn turn)
+        : m00(turn.cosA * t.scale.x), m01(turn.sinA * t.scale.x), m10(-turn.sinA * t.scale.y),
+          m11(turn.cosA * t.scale.y), x(t.pos.x), y(t.pos.y)
+    {
     }
+};
+
+// A quad's corners where its vertices go, in the unit quad's order. The
+// culling box is taken from these very corners, so each corner is
+// transformed once per frame and what is tested is what is drawn.
+struct QuadCorners {
+    float x[4], y[4];
+};
+
+inline QuadCorners quadCorners(const Affine& m, types::Vec2 size)
+{
+    QuadCorners c;
+    for (int k = 0; k < 4; ++k) {
+        const float x = kQuadX[k] * size.x;
+        const float y = kQuadY[k] * size.y;
+        c.x[k] = m.m00 * x + m.m10 * y + m.x;
+        c.y[k] = m.m01 * x + m.m11 * y + m.y;
+    }
+    return c;
+}
+
+// The corners' extremes; `nan` when a corner is not a number (such a
+// sprite is never visible; min and max may pass over it). Unrolled and
+// branch-free: it runs once per sprite per frame.
+inline Bounds cornerBox(const QuadCorners& c, bool& nan)
+{
+    Bounds box;
+    box.minX = std::min(std::min(c.x[0], c.x[1]), std::min(c.x[2], c.x[3]));
+    box.maxX = std::max(std::max(c.x[0], c.x[1]), std::max(c.x[2], c.x[3]));
+    box.minY = std::min(std::min(c.y[0], c.y[1]), std::min(c.y[2], c.y[3]));
+    box.maxY = std::max(std::max(c.y[0], c.y[1]), std::max(c.y[2], c.y[3]));
+    nan = !((c.x[0] == c.x[0]) & (c.x[1] == c.x[1]) & (c.x[2] == c.x[2]) & (c.x[3] == c.x[3])
+            & (c.y[0] == c.y[0]) & (c.y[1] == c.y[1]) & (c.y[2] == c.y[2]) & (c.y[3] == c.y[3]));
     return box;
 }
 
@@ -177,9 +195,10 @@ void Renderer::drawChunk(SpriteChunk& chunk, const ViewBox& view)
         // Sprites not walked yet, this one included: the most quads the
         // batch can still write.
         const std::size_t left = m_Remaining--;
-        const Transform& t = sprite.transform;
+        const Affine m(sprite.transform, sprite.turn);
+        const QuadCorners corners = quadCorners(m, sprite.size);
         bool nan = false;
-        const Bounds box = spriteBox(t, sprite.size, sprite.turn, nan);
+        const Bounds box = cornerBox(corners, nan);
         if (measure && !nan) {
             all.minX = box.minX < all.minX ? box.minX : all.minX;
             all.minY = box.minY < all.minY ? box.minY : all.minY;
@@ -188,12 +207,10 @@ void Renderer::drawChunk(SpriteChunk& chunk, const ViewBox& view)
         }
         if (nan || !overlapsView(box, view))
             continue;
-        // translate * rotate * scale, applied as a 2D affine map: the vertex
-        // is scaled, then rotated, then moved.
-        const float m00 = sprite.turn.cosA * t.scale.x, m01 = sprite.turn.sinA * t.scale.x;
-        const float m10 = -sprite.turn.sinA * t.scale.y, m11 = sprite.turn.cosA * t.scale.y;
+        // A mesh other than a quad was culled by its quad's box; its own
+        // vertices are transformed as they are written.
         if (sprite.shape != MeshShape::Quad) {
-            appendMesh(sprite, m00, m01, m10, m11); // only in a staged batch
+            appendMesh(sprite, m.m00, m.m01, m.m10, m.m11); // only in a staged batch
             continue;
         }
         if (!m_Staged && !m_PieceVertices)
@@ -205,12 +222,8 @@ void Renderer::drawChunk(SpriteChunk& chunk, const ViewBox& view)
         const UvRect& uv = sprite.uv;
         const float quadU[4] = {uv.u0, uv.u1, uv.u1, uv.u0};
         const float quadV[4] = {uv.v0, uv.v0, uv.v1, uv.v1};
-        for (int k = 0; k < 4; ++k) {
-            const float x = kQuadX[k] * sprite.size.x;
-            const float y = kQuadY[k] * sprite.size.y;
-            out[k] = BatchVertex{m00 * x + m10 * y + t.pos.x, m01 * x + m11 * y + t.pos.y, quadU[k], quadV[k],
-                                 c.r, c.g, c.b, c.a};
-        }
+        for (int k = 0; k < 4; ++k)
+            out[k] = BatchVertex{corners.x[k], corners.y[k], quadU[k], quadV[k], c.r, c.g, c.b, c.a};
         // A staged batch has indices of its own; a piece of quads reads the
         // fixed ones.
         if (m_Staged) {
@@ -401,7 +414,7 @@ std::vector<uint32_t> Renderer::getBatchIndices() const
 bool Renderer::isVisible(const Transform& t, types::Vec2 size, const ViewBox& view)
 {
     bool nan = false;
-    const Bounds box = spriteBox(t, size, Turn::of(t.rot), nan);
+    const Bounds box = cornerBox(quadCorners(Affine(t, Turn::of(t.rot)), size), nan);
     return !nan && overlapsView(box, view);
 }
 
