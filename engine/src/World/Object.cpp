@@ -139,8 +139,7 @@ void Object::kill()
 
 void Object::setRegion(float x, float y, float width, float height)
 {
-    if (const auto scene = liveScene())
-        scene->setRegion(m_Id, Scene::Region{x, y, width, height});
+    writeIf([&](Scene& scene) { scene.setRegion(m_Id, Scene::Region{x, y, width, height}); });
 }
 
 std::tuple<float, float, float, float> Object::getRegion() const

@@ -430,11 +430,11 @@ std::string number(float value)
 
 } // namespace
 
-void Scene::setRegion(uint32_t id, const Region& region)
+bool Scene::setRegion(uint32_t id, const Region& region)
 {
     const auto [sprite, key] = m_Sprites.findWithKey(id);
     if (!sprite)
-        throwNoObject(id);
+        return false;
     const char* const names[4] = {"x", "y", "width", "height"};
     const float values[4] = {region.x, region.y, region.width, region.height};
     for (int i = 0; i < 4; ++i)
@@ -468,16 +468,16 @@ void Scene::setRegion(uint32_t id, const Region& region)
             uv.v1 = mirrorY ? inBottom : inTop;
         }
     }
-    // The commit: the map's room first (it may throw), then the record.
-    m_Regions[id] = region;
+    // The commit: the table's room first (it may throw), then the record.
+    m_Regions.set(id, region);
     sprite->uv = uv;
+    return true;
 }
 
 Scene::Region Scene::getRegion(uint32_t id) const
 {
-    const auto found = m_Regions.find(id);
-    if (found != m_Regions.end())
-        return found->second;
+    if (const Region* found = m_Regions.find(id))
+        return *found;
     const BatchKey& key = m_Sprites.keyOf(id);
     if (key.texture == MaterialManager::kNoTexture)
         return Region{};

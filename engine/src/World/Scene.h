@@ -18,6 +18,7 @@
 #include "Shapes/ShapeList.h"
 #include "Text/TextRecord.h"
 #include "Types/DrawData.h"
+#include "Types/IdTable.h"
 #include "World/Camera.h"
 #include "World/SpriteStore.h"
 #include "World/TextObject.h"
@@ -26,7 +27,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace velmora {
@@ -162,9 +162,10 @@ public:
     // texture changes). std::invalid_argument, naming the argument and with
     // nothing changed, for a value that is not finite, a width or height of
     // 0, or a rectangle reaching outside the image (when the image has
-    // pixels; an untextured sprite's region is only kept). std::out_of_range
-    // for an id that is not live. Nothing moves between batches.
-    void setRegion(uint32_t id, const Region& region);
+    // pixels; an untextured sprite's region is only kept). False, with
+    // nothing changed, for an id that is not live. Nothing moves between
+    // batches: the cost is a move's.
+    bool setRegion(uint32_t id, const Region& region);
     // The region set, or the whole image ((0, 0, 0, 0) without one).
     Region getRegion(uint32_t id) const;
     // Texture coordinates inside a region's edges by this fraction of a
@@ -175,7 +176,7 @@ public:
 private:
     // The regions set, by id: read back exactly as given (the record keeps
     // only their texture coordinates).
-    std::unordered_map<uint32_t, Region> m_Regions;
+    types::IdTable<Region> m_Regions;
 
     // --- Additions: shapes ----------------------------------------------------
 public:
