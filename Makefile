@@ -145,6 +145,7 @@ run-delivery-tests:
 bench: build
 	$(PY) scripts/xvfb-run.py $(BUILD_DIR)/bench/velmora_bench_renderer
 	$(PY) scripts/xvfb-run.py $(BUILD_DIR)/bench/velmora_bench_collision
+	$(PY) scripts/xvfb-run.py $(BUILD_DIR)/bench/velmora_bench_sheets
 	$(BUILD_DIR)/bench/velmora_bench_audio
 	PYTHONPATH=$(BUILD_DIR)/python VELMORA_BENCH_DIR=$(BUILD_DIR)/bench $(PY) scripts/xvfb-run.py $(PY) bench/run_all.py
 

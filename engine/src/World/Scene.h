@@ -15,8 +15,10 @@
 #include "Collision/CollisionManager.h"
 #include "Intermediate/MaterialManager.h"
 #include "Intermediate/MeshManager.h"
+#include "Shapes/ShapeList.h"
 #include "Text/TextRecord.h"
 #include "Types/DrawData.h"
+#include "Types/IdTable.h"
 #include "World/Camera.h"
 #include "World/SpriteStore.h"
 #include "World/TextObject.h"
@@ -148,6 +150,45 @@ private:
     int32_t m_NextTextObjectIndex = 1;
     int32_t m_FirstTextIndex = 1;
     std::vector<TextRecord> m_TextRecords;
+
+    // --- Additions: texture regions ------------------------------------------
+public:
+    // A rectangle of an image in pixels from its top-left corner; a negative
+    // width or height shows the same rectangle mirrored.
+    struct Region {
+        float x = 0.0f, y = 0.0f, width = 0.0f, height = 0.0f;
+    };
+    // The sprite shows that rectangle of its texture from now on (until its
+    // texture changes). std::invalid_argument, naming the argument and with
+    // nothing changed, for a value that is not finite, a width or height of
+    // 0, or a rectangle reaching outside the image (when the image has
+    // pixels; an untextured sprite's region is only kept). False, with
+    // nothing changed, for an id that is not live. Nothing moves between
+    // batches: the cost is a move's.
+    bool setRegion(uint32_t id, const Region& region);
+    // The region set, or the whole image ((0, 0, 0, 0) without one).
+    Region getRegion(uint32_t id) const;
+    // Texture coordinates inside a region's edges by this fraction of a
+    // texel: with nearest filtering a sample never lands on a neighbouring
+    // texel, whatever the zoom or position, and the shift is invisible.
+    static constexpr float kRegionInset = 1.0f / 256.0f;
+
+private:
+    // The regions set, by id: read back exactly as given (the record keeps
+    // only their texture coordinates).
+    types::IdTable<Region> m_Regions;
+
+    // --- Additions: shapes ----------------------------------------------------
+public:
+    // This frame's shapes in world units, drawn by the next render() while
+    // the scene is active, then forgotten (see Application::render).
+    ShapeList& getShapes() { return m_Shapes; }
+    // Framebuffer pixels per world unit as the scene is drawn now (1 without
+    // a window): what circles choose their sides by.
+    float pixelsPerUnit() const;
+
+private:
+    ShapeList m_Shapes;
 
     // --- Many objects in one call --------------------------------------------
 public:
