@@ -22,6 +22,8 @@ __all__ = ["load_map", "TiledMap", "TiledLayer", "TiledTileset", "MapObject"]
 
 _TEXTURE_SHADER = "@embed/Shaders/Texture"
 _BOX_SHADER = "@embed/Shaders/Basic"  # uncoloured: a box-only wall draws nothing
+# Layers with an opacity or a tint colour: the sprite's colour multiplies the texture.
+_LAYER_SHADER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "TiledLayer.shader")
 _FLIP_H = 0x80000000
 _FLIP_V = 0x40000000
 _FLIP_D = 0x20000000
@@ -52,10 +54,11 @@ class TiledLayer:
     """A layer as loaded: `kind` is "tiles", "objects" or "image"; `z` the z
     index its sprites were spawned at; `sprites` the engine objects that draw
     it (none for a hidden layer), `walls` those that carry its boxes, `objects`
-    its MapObjects. `visible`, `opacity` and `offset` (world units) include
+    its MapObjects. `visible`, `opacity`, `tint` (r, g, b of 0..1) and
+    `offset` (world units) include
     those of the groups it sits in; `name` is the group path joined by "/"."""
 
-    __slots__ = ("name", "kind", "z", "visible", "opacity", "offset", "properties", "sprites", "walls",
+    __slots__ = ("name", "kind", "z", "visible", "opacity", "tint", "offset", "properties", "sprites", "walls",
                  "objects", "width", "height", "_cells")
 
     def __repr__(self):
@@ -418,7 +421,7 @@ class _Loader:
         self.scale = self.tile_size / tmap.tile_width
         self.read_tilesets(parsed, tmap)
         self.plan = []
-        self.flatten(parsed.layers, "", 0.0, 0.0, 1.0, True, tmap)
+        self.flatten(parsed.layers, "", 0.0, 0.0, 1.0, (1.0, 1.0, 1.0), True, tmap)
         # Everything is read and checked; from here on a failure takes back
         # what was spawned.
         self.check_scene()
@@ -440,21 +443,25 @@ class _Loader:
             raise self.fail(RuntimeError, "the scene is not the active one (a scene that is not active ignores "
                             "rotations and regions; make it active before loading)")
 
-    def flatten(self, layers, prefix, off_x, off_y, opacity, visible, tmap):
+    def flatten(self, layers, prefix, off_x, off_y, opacity, tint, visible, tmap):
         for layer in layers:
             name = prefix + layer.name
             lx = off_x + (layer.offset.x if layer.offset else 0)
             ly = off_y + (layer.offset.y if layer.offset else 0)
             alpha = opacity * (1.0 if layer.opacity is None else layer.opacity)
             shown = visible and layer.visible is not False
+            colour = layer.tint_color
+            if colour is not None:
+                tint = (tint[0] * colour.red / 255, tint[1] * colour.green / 255, tint[2] * colour.blue / 255)
             if isinstance(layer, LayerGroup):
-                self.flatten(layer.layers or [], name + "/", lx, ly, alpha, shown, tmap)
+                self.flatten(layer.layers or [], name + "/", lx, ly, alpha, tint, shown, tmap)
                 continue
             entry = TiledLayer()
             entry.name = name
             entry.z = self.z_index + len(self.plan)
             entry.visible = shown
             entry.opacity = alpha
+            entry.tint = tint
             entry.offset = (lx * self.scale, -ly * self.scale)
             entry.properties = _props(layer.properties)
             entry.sprites, entry.walls, entry.objects, entry._cells = [], [], [], None
@@ -504,6 +511,14 @@ class _Loader:
                         cells[(column, row)] = gid
         return cells
 
+    @staticmethod
+    def shading(entry):
+        """The shader and colour of a layer's sprites: plain unless the layer
+        (or a group it is in) has an opacity below 1 or a tint colour."""
+        if entry.opacity >= 1.0 and entry.tint == (1.0, 1.0, 1.0):
+            return _TEXTURE_SHADER, None
+        return _LAYER_SHADER, entry.tint + (max(entry.opacity, 0.0),)
+
     def spawn(self, tmap):
         for entry, spawner, arguments in self.plan:
             spawner(tmap, entry, *arguments)
@@ -520,6 +535,7 @@ class _Loader:
         z = entry.z
         collides = entry.properties.get("collides") is True
         drawn = entry.visible
+        shader, colour = self.shading(entry)
         animations = {}
         for (column, row), gid in cells.items():
             look = looks[gid]
@@ -528,12 +544,14 @@ class _Loader:
             boxes = look.boxes
             full = collides or look.full_box
             if drawn:
-                sprite = spawn(x, y, look.half_w, look.half_h, _TEXTURE_SHADER, True, z)
+                sprite = spawn(x, y, look.half_w, look.half_h, shader, True, z)
                 spawned.append(sprite)
                 sprite.use_texture(look.texture, 0)
                 sprite.set_region(*look.region)
                 if look.rotation:
                     sprite.set_rotation(look.rotation)
+                if colour is not None:
+                    sprite.set_color(*colour)
                 sprites.append(sprite)
                 if look.frames is not None:
                     animations.setdefault(gid, []).append(sprite)
@@ -632,9 +650,12 @@ class _Loader:
                 source_w, source_h = (look.half_w * 2, look.half_h * 2)
                 fit_x = obj.width / source_w if source_w else 1.0
                 fit_y = obj.height / source_h if source_h else 1.0
+                shader, colour = self.shading(entry)
                 sprite = self.scene.spawn_object(obj.center[0], obj.center[1], look.half_w * fit_x,
-                                                 look.half_h * fit_y, _TEXTURE_SHADER, True, entry.z)
+                                                 look.half_h * fit_y, shader, True, entry.z)
                 tmap._spawned.append(sprite)
+                if colour is not None:
+                    sprite.set_color(*colour)
                 sprite.use_texture(look.texture, 0)
                 sprite.set_region(*look.region)
                 if look.rotation or obj.rotation:
@@ -663,9 +684,11 @@ class _Loader:
             return
         width, height = self.image_checked[image]
         x, y = self.world(lx + width / 2, ly + height / 2)
-        sprite = self.scene.spawn_object(x, y, width * self.scale / 2, height * self.scale / 2,
-                                         _TEXTURE_SHADER, True, entry.z)
+        shader, colour = self.shading(entry)
+        sprite = self.scene.spawn_object(x, y, width * self.scale / 2, height * self.scale / 2, shader, True, entry.z)
         tmap._spawned.append(sprite)
+        if colour is not None:
+            sprite.set_color(*colour)
         sprite.use_texture(image, 0)
         entry.sprites.append(sprite)
 
