@@ -8,6 +8,7 @@ World units: one map tile is `tile_size` units wide (16 by default), pixels
 scale evenly (a 16 x 8 pixel tile of a 16-unit map is 16 x 8 units), y grows
 upwards and the map's top-left corner lies at `origin`.
 """
+import array
 import bisect
 import math
 import os
@@ -68,7 +69,10 @@ class TiledLayer:
         """The global tile id (flip flags cleared) at a cell of a tile layer, 0 for none."""
         if self._cells is None:
             raise ValueError("layer %r is not a tile layer" % self.name)
-        return self._cells.get((column, row), 0) & _GID_MASK
+        for left, top, width, height, gids in self._cells:
+            if left <= column < left + width and top <= row < top + height:
+                return gids[(row - top) * width + column - left] & _GID_MASK
+        return 0
 
 
 class TiledTileset:
@@ -182,6 +186,11 @@ class TiledMap:
 
     def kill(self):
         """Removes everything the map spawned from its scene."""
+        for layer in self.layers:
+            for sprite in layer.sprites:
+                sprite.kill()
+            for sprite in layer.walls:
+                sprite.kill()
         for sprite in self._spawned:
             sprite.kill()
         self._spawned = []
@@ -428,9 +437,7 @@ class _Loader:
         try:
             self.spawn(tmap)
         except BaseException:
-            for sprite in tmap._spawned:
-                sprite.kill()
-            tmap._spawned = []
+            tmap.kill()
             raise
         return tmap
 
@@ -476,7 +483,11 @@ class _Loader:
                 entry._cells = cells
                 entry.width = layer.size.width if layer.size else tmap.width
                 entry.height = layer.size.height if layer.size else tmap.height
-                looks = {gid: self.look(gid, tmap) for gid in set(cells.values())}
+                used = set()
+                for chunk in cells:
+                    used.update(chunk[4])
+                used.discard(0)
+                looks = {gid: self.look(gid, tmap) for gid in used}
                 self.plan.append((entry, self.spawn_tiles, (cells, looks, lx, ly, order)))
             elif isinstance(layer, ObjectLayer):
                 entry.kind = "objects"
@@ -495,21 +506,21 @@ class _Loader:
             tmap.layers.append(entry)
 
     def read_cells(self, layer, name):
-        """{(column, row): gid} of the non-empty cells of a tile layer."""
-        cells = {}
-        if layer.chunks:
-            for chunk in layer.chunks:
-                cx, cy = int(chunk.coordinates.x), int(chunk.coordinates.y)
-                for row, values in enumerate(chunk.data):
-                    for column, gid in enumerate(values):
-                        if gid:
-                            cells[(cx + column, cy + row)] = gid
-        elif layer.data:
-            for row, values in enumerate(layer.data):
-                for column, gid in enumerate(values):
-                    if gid:
-                        cells[(column, row)] = gid
-        return cells
+        """The tile layer's cells as (left, top, width, height, gids): one
+        block for a finite layer, one per chunk of an infinite one, each
+        with its global ids (flags included) row by row in a compact array."""
+        blocks = []
+        sources = ([(int(chunk.coordinates.x), int(chunk.coordinates.y), chunk.data) for chunk in layer.chunks]
+                   if layer.chunks else [(0, 0, layer.data)] if layer.data else [])
+        for left, top, rows in sources:
+            width = max((len(values) for values in rows), default=0)
+            gids = array.array("I")
+            for values in rows:
+                gids.extend(values)
+                if len(values) < width:
+                    gids.extend([0] * (width - len(values)))
+            blocks.append((left, top, width, len(rows), gids))
+        return blocks
 
     @staticmethod
     def shading(entry):
@@ -523,11 +534,10 @@ class _Loader:
         for entry, spawner, arguments in self.plan:
             spawner(tmap, entry, *arguments)
 
-    def spawn_tiles(self, tmap, entry, cells, looks, lx, ly, order):
+    def spawn_tiles(self, tmap, entry, blocks, looks, lx, ly, order):
         spawn = self.scene.spawn_object
-        spawned = tmap._spawned
         sprites = entry.sprites
-        walls = entry.walls
+        keep = sprites.append
         scale = self.scale
         step_x, step_y = tmap.tile_width * scale, tmap.tile_height * scale
         base_x = self.origin[0] + lx * scale
@@ -537,41 +547,65 @@ class _Loader:
         drawn = entry.visible
         shader, colour = self.shading(entry)
         animations = {}
-        for (column, row), gid in cells.items():
-            look = looks[gid]
-            x = base_x + column * step_x + look.dx
-            y = base_y - row * step_y + look.dy
-            boxes = look.boxes
-            full = collides or look.full_box
-            if drawn:
-                sprite = spawn(x, y, look.half_w, look.half_h, shader, True, z)
-                spawned.append(sprite)
-                sprite.use_texture(look.texture, 0)
-                sprite.set_region(*look.region)
-                if look.rotation:
-                    sprite.set_rotation(look.rotation)
-                if colour is not None:
-                    sprite.set_color(*colour)
-                sprites.append(sprite)
-                if look.frames is not None:
-                    animations.setdefault(gid, []).append(sprite)
-            elif full or boxes:
-                sprite = spawn(x, y, look.half_w, look.half_h, _BOX_SHADER, False, z)
-                spawned.append(sprite)
-            else:
-                continue
-            if full or boxes:
-                if full:
-                    sprite.add_collision_box(0, 0, *((look.half_h, look.half_w) if look.rotation else
-                                                     (look.half_w, look.half_h)))
-                else:
-                    for box in boxes:
-                        sprite.add_collision_box(*box)
-                if order is not None:
-                    sprite.enable_auto_collides(order)
-                walls.append(sprite)
-                tmap.walls.append(sprite)
+        # Most tiles only need a sprite with a texture and a region: those
+        # take the short path, one tuple unpacked per tile.
+        plain = drawn and not collides and colour is None
+        fast = {gid: (look.half_w, look.half_h, look.dx, look.dy, look.texture, look.region,
+                      not (look.rotation or look.boxes or look.full_box or look.frames is not None))
+                for gid, look in looks.items()}
+        for left, top, width, height, gids in blocks:
+            index = 0
+            for row in range(top, top + height):
+                row_y = base_y - row * step_y
+                for column in range(left, left + width):
+                    gid = gids[index]
+                    index += 1
+                    if not gid:
+                        continue
+                    half_w, half_h, dx, dy, texture, region, simple = fast[gid]
+                    if simple and plain:
+                        sprite = spawn(base_x + column * step_x + dx, row_y + dy, half_w, half_h, shader, True, z)
+                        keep(sprite)
+                        sprite.use_texture(texture, 0)
+                        sprite.set_region(*region)
+                        continue
+                    self.spawn_tile(tmap, entry, looks[gid], base_x + column * step_x + dx, row_y + dy, shader,
+                                    colour, collides, order, animations, gid)
         self.add_animations(tmap, looks, animations)
+
+    def spawn_tile(self, tmap, entry, look, x, y, shader, colour, collides, order, animations, gid):
+        """One tile that is turned, tinted, animated or has boxes."""
+        full = collides or look.full_box
+        boxes = look.boxes
+        if entry.visible:
+            sprite = self.scene.spawn_object(x, y, look.half_w, look.half_h, shader, True, entry.z)
+            entry.sprites.append(sprite)
+            sprite.use_texture(look.texture, 0)
+            sprite.set_region(*look.region)
+            if look.rotation:
+                sprite.set_rotation(look.rotation)
+            if colour is not None:
+                sprite.set_color(*colour)
+            if look.frames is not None:
+                animations.setdefault(gid, []).append(sprite)
+        elif full or boxes:
+            sprite = self.scene.spawn_object(x, y, look.half_w, look.half_h, _BOX_SHADER, False, entry.z)
+            entry.walls.append(sprite)
+        else:
+            return
+        if not (full or boxes):
+            return
+        if full:
+            sprite.add_collision_box(0, 0, *((look.half_h, look.half_w) if look.rotation else
+                                             (look.half_w, look.half_h)))
+        else:
+            for box in boxes:
+                sprite.add_collision_box(*box)
+        if order is not None:
+            sprite.enable_auto_collides(order)
+        if entry.visible:
+            entry.walls.append(sprite)
+        tmap.walls.append(sprite)
 
     def add_animations(self, tmap, looks, animations):
         for gid, sprites in animations.items():
