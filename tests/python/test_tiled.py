@@ -454,7 +454,7 @@ def test_a_failure_while_spawning_takes_back_everything(tiled, app, scene, tmp_p
 
 def test_a_scene_that_is_not_active_is_refused(tiled, app, scene, tmp_path):
     path = write(tmp_path, "m.tmx", 2, 2, tm.layer_xml("g", [1, 1, 1, 1], 2, 2))
-    app.make_new_scene()  # now the active one
+    app.set_active_scene(app.make_new_scene())
     counting = CountingScene(scene)
     with pytest.raises(RuntimeError, match="not the active one"):
         tiled.load_map(counting, path)
