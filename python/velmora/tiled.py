@@ -474,7 +474,9 @@ class _Loader:
             entry.sprites, entry.walls, entry.objects, entry._cells = [], [], [], None
             entry.width = entry.height = 0
             order = entry.properties.get("collision_order", tmap.properties.get("collision_order"))
-            if order is not None and (isinstance(order, bool) or not isinstance(order, (int, float)) or order != int(order)):
+            whole = isinstance(order, (int, float)) and not isinstance(order, bool) and math.isfinite(order) \
+                and order == int(order)
+            if order is not None and not whole:
                 raise self.fail(ValueError, "layer %r: collision_order must be a whole number, not %r" % (name, order))
             order = None if order is None else int(order)
             if isinstance(layer, TileLayer):
