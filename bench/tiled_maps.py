@@ -55,7 +55,8 @@ def write_map(folder, side):
     rng = random.Random(side)
     path = os.path.join(folder, "bench_%d.tmx" % side)
     with open(path, "w") as out:
-        out.write('<?xml version="1.0" encoding="UTF-8"?>\n<map version="1.8" tiledversion="1.8.2" orientation="orthogonal" '
+        out.write('<?xml version="1.0" encoding="UTF-8"?>\n'
+                  '<map version="1.8" tiledversion="1.8.2" orientation="orthogonal" '
                   'renderorder="right-down" width="%d" height="%d" tilewidth="%d" tileheight="%d" infinite="0" '
                   'nextlayerid="3" nextobjectid="1">' % (side, side, TILE, TILE))
         out.write('<tileset firstgid="1" name="bench" tilewidth="%d" tileheight="%d" tilecount="%d" columns="%d">'

@@ -416,6 +416,10 @@ def zstd_tiles(tmp_path):
     return write(tmp_path, "m.tmx", 2, 2, layer)
 
 
+def fractional_order(tmp_path):
+    return write(tmp_path, "m.tmx", 2, 2, tm.layer_xml("g", [1, 1, 1, 1], 2, 2, properties={"collision_order": 1.5}))
+
+
 ERROR_CASES = [
     ("missing map", lambda tmp_path: str(tmp_path / "nothing.tmx"), RuntimeError, "nothing.tmx: no such file"),
     ("a folder", lambda tmp_path: str(tmp_path), RuntimeError, "not a regular file"),
@@ -429,6 +433,7 @@ ERROR_CASES = [
     ("tile of no tile set", unknown_tile, ValueError, "tile id 99 is not a tile of tile set 'tiles'"),
     ("one XML element per tile", xml_tiles, ValueError, "m.tmx: not a map this loader reads"),
     ("zstd compression", zstd_tiles, ValueError, "m.tmx: not a map this loader reads"),
+    ("collision_order of 1.5", fractional_order, ValueError, "layer 'g': collision_order must be a whole number"),
 ]
 
 
