@@ -55,4 +55,13 @@ void registerWindowControl(py::module_& m)
         .def("set_title", &Application::setTitle, py::arg("title"));
 }
 
+// --- Additions: textures -------------------------------------------------------------
+
+void registerTextureControl(py::module_& m)
+{
+    declaredClass<py::class_<Application>>(m, "Application")
+        .def("get_texture_size", &Application::getTextureSize, py::arg("path"))
+        .def("set_texture_filter", &Application::setTextureFilter, py::arg("path"), py::arg("smooth"));
+}
+
 } // namespace velmora::bindings

@@ -43,5 +43,7 @@ void registerSceneWindowCoordinates(py::module_& m);
 void registerWindowControl(py::module_& m);
 void registerAudio(py::module_& m);
 void registerSceneArrays(py::module_& m);
+void registerObjectRegions(py::module_& m);
+void registerTextureControl(py::module_& m);
 
 } // namespace velmora::bindings

@@ -78,6 +78,8 @@ PYBIND11_MODULE(VELMORA_MODULE_NAME, m)
     registerWindowControl(m);
     registerAudio(m);
     registerSceneArrays(m);
+    registerObjectRegions(m);
+    registerTextureControl(m);
 
     for (const char* name : {"Vec2", "Camera", "InputManager", "Application"})
         refuseBareNew(m, name, true);

@@ -109,4 +109,13 @@ void registerSceneWindowCoordinates(py::module_& m)
              py::arg("point"));
 }
 
+// --- Additions: texture regions ----------------------------------------------------
+
+void registerObjectRegions(py::module_& m)
+{
+    declaredClass<ObjectClass>(m, "Object")
+        .def("set_region", &Object::setRegion, py::arg("x"), py::arg("y"), py::arg("width"), py::arg("height"))
+        .def_property_readonly("region", &Object::getRegion);
+}
+
 } // namespace velmora::bindings

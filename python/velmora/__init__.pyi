@@ -5,3 +5,5 @@ if sys.version_info >= (3, 13):
     from velmora_py313 import *
 else:
     from velmora_py311 import *
+
+from velmora._sprite_sheet import SpriteSheet as SpriteSheet

@@ -17,9 +17,13 @@ def public(module):
     return {name for name in dir(module) if not name.startswith("_")} - SUBMODULES
 
 
+# The package's own pure-Python helpers, beside the module's names.
+HELPERS = {"SpriteSheet"}
+
+
 def test_package_offers_exactly_the_modules_names(vm):
     import velmora
-    assert public(velmora) == public(vm)
+    assert public(velmora) == public(vm) | HELPERS
     for name in public(vm):
         assert getattr(velmora, name) is getattr(vm, name), name
     assert velmora.__doc__ == vm.__doc__
@@ -41,7 +45,7 @@ def test_star_import_gives_the_same_names(vm):
     names = {}
     exec("from velmora import *", names)
     names.pop("__builtins__")
-    assert set(names) - SUBMODULES == public(vm)
+    assert set(names) - SUBMODULES == public(vm) | HELPERS
 
 
 def other_interpreter():

@@ -78,7 +78,12 @@ ADDED_MEMBERS = {
     "Application": [("set_cursor_visible", "method", [["visible"]]), ("get_window_size", "method", [[]]),
                     ("get_framebuffer_size", "method", [[]]), ("set_fullscreen", "method", [["fullscreen"]]),
                     ("is_fullscreen", "method", [[]]), ("set_title", "method", [["title"]]),
-                    ("audio", "static prop", None)],
+                    ("audio", "static prop", None),
+                    # textures: size and filtering
+                    ("get_texture_size", "method", [["path"]]),
+                    ("set_texture_filter", "method", [["path", "smooth"]])],
+    # regions of a texture
+    "Object": [("set_region", "method", [["x", "y", "width", "height"]]), ("region", "prop", None)],
 }
 for _cls_name, _added in ADDED_MEMBERS.items():
     MEMBERS[_cls_name] = MEMBERS[_cls_name] + _added

@@ -33,6 +33,14 @@ public:
     void unbind() const;
     void release();
 
+    // Linear (smooth) or nearest filtering, for magnification and
+    // minification alike; a texture starts linear.
+    void setSmooth(bool smooth);
+    bool isSmooth() const { return m_Smooth; }
+    // Whether the latest load decoded an image, and why not when it did not.
+    bool hasImage() const { return m_LoadError.empty() && m_Width > 0; }
+    const std::string& getLoadError() const { return m_LoadError; }
+
     uint32_t getRendererID() const { return m_RendererID.get(); }
     int32_t getWidth() const { return m_Width; }
     int32_t getHeight() const { return m_Height; }
@@ -44,6 +52,8 @@ private:
     int32_t m_Width = 0;
     int32_t m_Height = 0;
     int32_t m_Channels = 0;
+    bool m_Smooth = true;
+    std::string m_LoadError;
 };
 
 } // namespace velmora

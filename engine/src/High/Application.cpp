@@ -511,4 +511,22 @@ std::pair<int, int> Application::getFramebufferSize() const
     return {sizes->framebufferWidth, sizes->framebufferHeight};
 }
 
+// --- Additions: textures -------------------------------------------------------
+
+std::pair<int, int> Application::getTextureSize(const std::string& path)
+{
+    requireInitialised("get_texture_size");
+    if (!m_Context)
+        makeContext();
+    return m_Context->m_Materials.getTextureSize(path);
+}
+
+void Application::setTextureFilter(const std::string& path, bool smooth)
+{
+    requireInitialised("set_texture_filter");
+    if (!m_Context)
+        makeContext();
+    m_Context->m_Materials.setTextureSmooth(path, smooth);
+}
+
 } // namespace velmora

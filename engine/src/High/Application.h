@@ -156,6 +156,15 @@ private:
     types::WindowSizes* windowSizes();
     const types::WindowSizes* windowSizes() const;
 
+    // --- Additions: textures ----------------------------------------------------
+public:
+    // Through the texture cache drawing uses (see MaterialManager):
+    // RuntimeError outside init()..quit(), from another thread, and (size)
+    // for an image that cannot be read, naming the path and the reason.
+    std::pair<int, int> getTextureSize(const std::string& path);
+    void setTextureFilter(const std::string& path, bool smooth);
+
+private:
     bool m_Fullscreen = false;
     // Where the window was before it went fullscreen.
     int m_WindowedX = 0;

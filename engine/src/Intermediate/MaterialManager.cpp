@@ -134,6 +134,24 @@ Texture& MaterialManager::getTexture(TextureHandle handle) const
     return *m_Textures[handle];
 }
 
+// --- Additions: texture size and filtering -----------------------------------
+
+std::pair<int32_t, int32_t> MaterialManager::getTextureSize(const std::string& path)
+{
+    const Texture& texture = getTexture(loadTexture(path));
+    // Drawing falls back on an empty texture; a size has nothing to fall back on.
+    if (!texture.hasImage())
+        throw std::runtime_error("[Material Manager] Could not read the image \"" + path + "\": "
+                                 + (texture.getLoadError().empty() ? std::string("it has no pixels")
+                                                                   : texture.getLoadError()));
+    return {texture.getWidth(), texture.getHeight()};
+}
+
+void MaterialManager::setTextureSmooth(const std::string& path, bool smooth)
+{
+    getTexture(loadTexture(path)).setSmooth(smooth);
+}
+
 void MaterialManager::clear()
 {
     m_LatestShader = 0;

@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace velmora {
@@ -76,6 +77,15 @@ public:
     void clear();
 
     static constexpr TextureHandle kNoTexture = 0;
+
+    // --- Additions: texture size and filtering -------------------------------
+    // The image's size in pixels, through the cache drawing uses (the file is
+    // read once, on first use by either). std::runtime_error naming the path
+    // and the reason when the image cannot be read.
+    std::pair<int32_t, int32_t> getTextureSize(const std::string& path);
+    // Linear (smooth) or nearest filtering for the texture of that path, for
+    // every sprite that uses it, now and later (it is loaded if it was not).
+    void setTextureSmooth(const std::string& path, bool smooth);
 
 private:
     // GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, asked once; 0 without a context.

@@ -13,12 +13,10 @@ namespace velmora {
 
 namespace {
 
-// The unit quad as (x, y, u, v), counter-clockwise from the bottom-left
-// corner, and its two triangles.
+// The unit quad as (x, y), counter-clockwise from the bottom-left corner,
+// and its two triangles. Its texture coordinates are the sprite's UvRect.
 constexpr float kQuadX[4] = {-1.0f, 1.0f, 1.0f, -1.0f};
 constexpr float kQuadY[4] = {-1.0f, -1.0f, 1.0f, 1.0f};
-constexpr float kQuadU[4] = {0.0f, 1.0f, 1.0f, 0.0f};
-constexpr float kQuadV[4] = {0.0f, 0.0f, 1.0f, 1.0f};
 constexpr uint32_t kQuadIndices[6] = {0, 1, 2, 2, 3, 0};
 
 // The element buffer binding is part of the bound vertex array, so the index
@@ -204,10 +202,13 @@ void Renderer::drawChunk(SpriteChunk& chunk, const ViewBox& view)
         const Color& c = sprite.color;
         const uint32_t base = static_cast<uint32_t>(m_VertexCount);
         BatchVertex* out = vertices + m_VertexCount;
+        const UvRect& uv = sprite.uv;
+        const float quadU[4] = {uv.u0, uv.u1, uv.u1, uv.u0};
+        const float quadV[4] = {uv.v0, uv.v0, uv.v1, uv.v1};
         for (int k = 0; k < 4; ++k) {
             const float x = kQuadX[k] * sprite.size.x;
             const float y = kQuadY[k] * sprite.size.y;
-            out[k] = BatchVertex{m00 * x + m10 * y + t.pos.x, m01 * x + m11 * y + t.pos.y, kQuadU[k], kQuadV[k],
+            out[k] = BatchVertex{m00 * x + m10 * y + t.pos.x, m01 * x + m11 * y + t.pos.y, quadU[k], quadV[k],
                                  c.r, c.g, c.b, c.a};
         }
         // A staged batch has indices of its own; a piece of quads reads the
@@ -358,10 +359,14 @@ void Renderer::appendMesh(const Sprite& sprite, float m00, float m01, float m10,
     const Transform& t = sprite.transform;
     const Color& c = sprite.color;
     const uint32_t base = static_cast<uint32_t>(m_VertexCount);
+    // The mesh's texture coordinates span the sprite's texture rectangle.
+    const UvRect& uv = sprite.uv;
+    const float du = uv.u1 - uv.u0, dv = uv.v1 - uv.v0;
     for (const MeshVertex& vertex : mesh.vertices) {
         m_BatchVertices[m_VertexCount++] = BatchVertex{m00 * vertex.x + m10 * vertex.y + t.pos.x,
-                                                       m01 * vertex.x + m11 * vertex.y + t.pos.y, vertex.u,
-                                                       vertex.v, c.r, c.g, c.b, c.a};
+                                                       m01 * vertex.x + m11 * vertex.y + t.pos.y,
+                                                       uv.u0 + vertex.u * du, uv.v0 + vertex.v * dv,
+                                                       c.r, c.g, c.b, c.a};
     }
     for (const uint32_t index : mesh.indices)
         m_BatchIndices[m_IndexCount++] = base + index;

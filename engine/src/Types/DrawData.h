@@ -48,6 +48,13 @@ struct Turn {
     }
 };
 
+// The rectangle of its texture a sprite shows, as texture coordinates of
+// its left, bottom, right and top edges (left > right, or bottom > top,
+// mirrors it). The whole image by default.
+struct UvRect {
+    float u0 = 0.0f, v0 = 0.0f, u1 = 1.0f, v1 = 1.0f;
+};
+
 enum class MeshShape : uint32_t { Quad = 0, Triangle = 1, Custom = 2 };
 
 // Batches draw in key order: z_index, then shader, then texture. Texture 0
@@ -68,13 +75,14 @@ struct BatchKey {
     bool operator!=(const BatchKey& other) const { return !(*this == other); }
 };
 
-// Everything drawing needs of one sprite, in 64 bytes. Its batch key is its
+// Everything drawing needs of one sprite, in 80 bytes. Its batch key is its
 // batch's.
 struct Sprite {
     Transform transform;
     Turn turn;                           // of transform.rot
     types::Vec2 size;                    // the mesh's half extents
     Color color;
+    UvRect uv;                           // the part of the texture shown
     uint32_t id = 0;
     uint16_t slot = 0;                   // texture unit, when the batch has a texture
     bool alive = true;                   // false from kill until its chunk is compacted
@@ -82,6 +90,8 @@ struct Sprite {
 };
 
 // An axis-aligned box as its extremes; empty when min > max.
+static_assert(sizeof(Sprite) == 80, "a sprite record is 64 bytes plus its texture rectangle");
+
 struct Bounds {
     float minX = std::numeric_limits<float>::infinity();
     float minY = std::numeric_limits<float>::infinity();

@@ -135,4 +135,21 @@ void Object::kill()
         scene->removeObject(m_Id);
 }
 
+// --- Additions: texture regions ----------------------------------------------
+
+void Object::setRegion(float x, float y, float width, float height)
+{
+    if (const auto scene = liveScene())
+        scene->setRegion(m_Id, Scene::Region{x, y, width, height});
+}
+
+std::tuple<float, float, float, float> Object::getRegion() const
+{
+    const auto scene = liveScene();
+    if (!scene)
+        return {0.0f, 0.0f, 0.0f, 0.0f};
+    const Scene::Region region = scene->getRegion(m_Id);
+    return {region.x, region.y, region.width, region.height};
+}
+
 } // namespace velmora

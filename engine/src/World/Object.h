@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace velmora {
@@ -48,6 +49,11 @@ public:
     // From now on each move pushes this object out of what it walks into, or
     // pushes objects of a lower order out of its way.
     void enableAutoCollides(int32_t order);
+
+    // --- Additions: texture regions ------------------------------------------
+    // See Scene::setRegion; ignored for a dead object, which reads (0, 0, 0, 0).
+    void setRegion(float x, float y, float width, float height);
+    std::tuple<float, float, float, float> getRegion() const;
 
 private:
     // The scene, locked, when this object is still in it; null otherwise.

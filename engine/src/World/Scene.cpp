@@ -148,6 +148,7 @@ void Scene::removeObject(uint32_t id)
     // first; what follows cannot fail.
     m_Collisions.remove(id);
     m_Sprites.erase(id);
+    m_Regions.erase(id);
     if (m_Camera.isFollowing(id))
         m_Camera.stopFollowing();
     if (keepsMesh)
@@ -229,7 +230,11 @@ void Scene::useTexture(uint32_t id, const std::string& texturePath, int32_t slot
         const TextureHandle texture = materials.loadTexture(texturePath);
         m_Sprites.changeKey(id, BatchKey{texture, key.shader, key.z_index});
     }
-    m_Sprites.find(id)->slot = static_cast<uint16_t>(slot);
+    Sprite* sprite = m_Sprites.find(id);
+    sprite->slot = static_cast<uint16_t>(slot);
+    // A new texture is shown whole.
+    sprite->uv = UvRect{};
+    m_Regions.erase(id);
 }
 
 void Scene::updateCamera(float viewWidth, float viewHeight, float dt)
@@ -282,6 +287,7 @@ TextRecord& Scene::getTextRecord(uint32_t id)
 void Scene::clear()
 {
     m_Sprites.clear();
+    m_Regions.clear();
     m_Collisions.clear();
     m_Camera.stopFollowing();
     // The text-object counter goes on: ids are never issued twice.
@@ -395,5 +401,87 @@ template void Scene::setObjectColors<float>(const uint32_t*, std::size_t, const 
 template void Scene::setObjectColors<double>(const uint32_t*, std::size_t, const double*);
 template void Scene::getPositions<float>(const uint32_t*, std::size_t, float*) const;
 template void Scene::getPositions<double>(const uint32_t*, std::size_t, double*) const;
+
+} // namespace velmora
+
+// --- Additions: texture regions ----------------------------------------------
+
+namespace velmora {
+
+namespace {
+
+[[noreturn]] void throwBadRegion(const std::string& what)
+{
+    throw std::invalid_argument("[Object] set_region(): " + what);
+}
+
+std::string number(float value)
+{
+    std::string text = std::to_string(value);
+    // 16.000000 reads better as 16.
+    if (text.find('.') != std::string::npos) {
+        text.erase(text.find_last_not_of('0') + 1);
+        if (text.back() == '.')
+            text.pop_back();
+    }
+    return text;
+}
+
+} // namespace
+
+void Scene::setRegion(uint32_t id, const Region& region)
+{
+    const auto [sprite, key] = m_Sprites.findWithKey(id);
+    if (!sprite)
+        throwNoObject(id);
+    const char* const names[4] = {"x", "y", "width", "height"};
+    const float values[4] = {region.x, region.y, region.width, region.height};
+    for (int i = 0; i < 4; ++i)
+        if (!std::isfinite(values[i]))
+            throwBadRegion(std::string(names[i]) + " is " + number(values[i]) + ", not a finite number");
+    if (region.width == 0.0f)
+        throwBadRegion("width is 0: a region shows at least part of a pixel");
+    if (region.height == 0.0f)
+        throwBadRegion("height is 0: a region shows at least part of a pixel");
+
+    const float left = region.x, right = region.x + std::fabs(region.width);
+    const float top = region.y, bottom = region.y + std::fabs(region.height);
+    UvRect uv;
+    if (key->texture != MaterialManager::kNoTexture) {
+        const Texture& texture = m_Context->m_Materials.getTexture(key->texture);
+        if (texture.hasImage()) {
+            const float w = static_cast<float>(texture.getWidth()), h = static_cast<float>(texture.getHeight());
+            if (left < 0.0f || right > w)
+                throwBadRegion("x " + number(region.x) + " and width " + number(region.width)
+                               + " reach outside the image's " + number(w) + " pixels of width");
+            if (top < 0.0f || bottom > h)
+                throwBadRegion("y " + number(region.y) + " and height " + number(region.height)
+                               + " reach outside the image's " + number(h) + " pixels of height");
+            // Rows count down from the image's top; v counts up from its bottom.
+            const float inLeft = (left + kRegionInset) / w, inRight = (right - kRegionInset) / w;
+            const float inTop = 1.0f - (top + kRegionInset) / h, inBottom = 1.0f - (bottom - kRegionInset) / h;
+            const bool mirrorX = region.width < 0.0f, mirrorY = region.height < 0.0f;
+            uv.u0 = mirrorX ? inRight : inLeft;
+            uv.u1 = mirrorX ? inLeft : inRight;
+            uv.v0 = mirrorY ? inTop : inBottom;
+            uv.v1 = mirrorY ? inBottom : inTop;
+        }
+    }
+    // The commit: the map's room first (it may throw), then the record.
+    m_Regions[id] = region;
+    sprite->uv = uv;
+}
+
+Scene::Region Scene::getRegion(uint32_t id) const
+{
+    const auto found = m_Regions.find(id);
+    if (found != m_Regions.end())
+        return found->second;
+    const BatchKey& key = m_Sprites.keyOf(id);
+    if (key.texture == MaterialManager::kNoTexture)
+        return Region{};
+    const Texture& texture = m_Context->m_Materials.getTexture(key.texture);
+    return Region{0.0f, 0.0f, static_cast<float>(texture.getWidth()), static_cast<float>(texture.getHeight())};
+}
 
 } // namespace velmora

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace velmora {
@@ -148,6 +149,32 @@ private:
     int32_t m_NextTextObjectIndex = 1;
     int32_t m_FirstTextIndex = 1;
     std::vector<TextRecord> m_TextRecords;
+
+    // --- Additions: texture regions ------------------------------------------
+public:
+    // A rectangle of an image in pixels from its top-left corner; a negative
+    // width or height shows the same rectangle mirrored.
+    struct Region {
+        float x = 0.0f, y = 0.0f, width = 0.0f, height = 0.0f;
+    };
+    // The sprite shows that rectangle of its texture from now on (until its
+    // texture changes). std::invalid_argument, naming the argument and with
+    // nothing changed, for a value that is not finite, a width or height of
+    // 0, or a rectangle reaching outside the image (when the image has
+    // pixels; an untextured sprite's region is only kept). std::out_of_range
+    // for an id that is not live. Nothing moves between batches.
+    void setRegion(uint32_t id, const Region& region);
+    // The region set, or the whole image ((0, 0, 0, 0) without one).
+    Region getRegion(uint32_t id) const;
+    // Texture coordinates inside a region's edges by this fraction of a
+    // texel: with nearest filtering a sample never lands on a neighbouring
+    // texel, whatever the zoom or position, and the shift is invisible.
+    static constexpr float kRegionInset = 1.0f / 256.0f;
+
+private:
+    // The regions set, by id: read back exactly as given (the record keeps
+    // only their texture coordinates).
+    std::unordered_map<uint32_t, Region> m_Regions;
 
     // --- Many objects in one call --------------------------------------------
 public:

@@ -60,6 +60,15 @@ const BatchKey& SpriteStore::keyOf(uint32_t id) const
     return m_Chunks[at->chunk].batch->key;
 }
 
+std::pair<Sprite*, const BatchKey*> SpriteStore::findWithKey(uint32_t id)
+{
+    const Location* at = m_Locations.find(id);
+    if (!at)
+        return {nullptr, nullptr};
+    SpriteChunk& chunk = m_Chunks[at->chunk];
+    return {&chunk.sprites[at->index], &chunk.batch->key};
+}
+
 std::size_t SpriteStore::orderOf(const BatchKey& key) const
 {
     return static_cast<std::size_t>(

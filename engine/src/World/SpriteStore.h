@@ -24,6 +24,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace velmora {
@@ -46,6 +47,9 @@ public:
     Sprite* findToMove(uint32_t id);
     // The key of a live sprite's batch.
     const BatchKey& keyOf(uint32_t id) const;
+    // The record and its batch's key in one lookup; {null, null} when the id
+    // is not live.
+    std::pair<Sprite*, const BatchKey*> findWithKey(uint32_t id);
 
     // Adds the record (its id must not be live) to the batch of `key`.
     void insert(const Sprite& sprite, const BatchKey& key);
