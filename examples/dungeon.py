@@ -31,7 +31,7 @@ WIDTH, HEIGHT = 800, 600
 TILE = 16.0            # world units per map tile
 SPEED = 90.0           # world units per second
 HALF = 6.0             # the player's half extent (its box is a little smaller than a tile)
-PLAYER_TILE = (8 * 16, 16, 16, 16)  # the player's region of the tile set (tile 8)
+PLAYER_TILE = (0, 16, 16, 16)  # the player's region of the tile set (tile 8: the second row's first)
 
 # The autoplay route, in map cells: the first leg walks into the west wall.
 ROUTE = [(-3, 2), (20, 2), (20, 4), (27, 4), (35, 2), (32, 4), (32, 8), (31, 9), (36, 9), (36, 12), (35, 12)]

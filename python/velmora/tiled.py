@@ -402,12 +402,9 @@ class _Loader:
 
     @staticmethod
     def flipped(region, mirror_x, mirror_y):
+        """A region mirrored: the engine keeps the rectangle, a negative size mirrors it."""
         x, y, width, height = region
-        if mirror_x:
-            x, width = x + width, -width
-        if mirror_y:
-            y, height = y + height, -height
-        return (x, y, width, height)
+        return (x, y, -width if mirror_x else width, -height if mirror_y else height)
 
     # -- spawning --------------------------------------------------------
 
@@ -436,6 +433,11 @@ class _Loader:
         self.check_scene()
         try:
             self.spawn(tmap)
+        except (ValueError, RuntimeError) as error:
+            # The engine's own refusals (a region outside a tile set image
+            # smaller than the set says) name the map too.
+            tmap.kill()
+            raise type(error)("Tiled map %s: %s" % (self.path, error)) from error
         except BaseException:
             tmap.kill()
             raise
@@ -448,7 +450,7 @@ class _Loader:
         probe.kill()
         if not turned:
             raise self.fail(RuntimeError, "the scene is not the active one (a scene that is not active ignores "
-                            "rotations and regions; make it active before loading)")
+                            "turns; make it active before loading)")
 
     def flatten(self, layers, prefix, off_x, off_y, opacity, tint, visible, tmap):
         for layer in layers:

@@ -226,7 +226,7 @@ def test_animated_tiles_change_region_with_update(tiled, app, scene, tmp_path):
             got = look(app, tmap, centre(0, 0), centre(1, 0), centre(2, 0))
             assert close(got[0], colour) and close(got[1], colour) and close(got[2], YELLOW), (source, dt, got)
             assert sprites[0].region == region
-            mirrored = (region[0] + 8, 0, -8, 8)
+            mirrored = (region[0], 0, -8, 8)
             assert sprites[1].region == mirrored
         with pytest.raises(ValueError, match="dt"):
             tmap.update(float("nan"))
@@ -420,6 +420,12 @@ def fractional_order(tmp_path):
     return write(tmp_path, "m.tmx", 2, 2, tm.layer_xml("g", [1, 1, 1, 1], 2, 2, properties={"collision_order": 1.5}))
 
 
+def image_smaller_than_its_set(tmp_path):
+    path = write(tmp_path, "m.tmx", 2, 2, tm.layer_xml("g", [1, 2, 3, 4], 2, 2))
+    tm.write_plain_image(str(tmp_path / "tiles.png"), RED, 16, 8)  # two tiles wide, not five
+    return path
+
+
 ERROR_CASES = [
     ("missing map", lambda tmp_path: str(tmp_path / "nothing.tmx"), RuntimeError, "nothing.tmx: no such file"),
     ("a folder", lambda tmp_path: str(tmp_path), RuntimeError, "not a regular file"),
@@ -433,6 +439,8 @@ ERROR_CASES = [
     ("tile of no tile set", unknown_tile, ValueError, "tile id 99 is not a tile of tile set 'tiles'"),
     ("one XML element per tile", xml_tiles, ValueError, "m.tmx: not a map this loader reads"),
     ("zstd compression", zstd_tiles, ValueError, "m.tmx: not a map this loader reads"),
+    ("tile set image smaller than the set", image_smaller_than_its_set, ValueError,
+     "m.tmx: .*set_region.*reach outside the image"),
     ("collision_order of 1.5", fractional_order, ValueError, "layer 'g': collision_order must be a whole number"),
 ]
 
