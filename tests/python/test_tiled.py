@@ -143,7 +143,9 @@ def test_external_tileset_with_margin_and_spacing_and_an_image_collection(tiled,
                         tilesets=[tm.tileset_xml(firstgid=1, source="spaced.tsx"), collection])
     for source in both_formats(path):
         tmap = load(tiled, scene, source)
-        assert [(s.name, s.firstgid) for s in tmap.tilesets] == [("spaced", 1), ("props", 100)]
+        # (The editor numbers the sets' global ids afresh, so "props" need not stay at 100.)
+        assert [s.name for s in tmap.tilesets] == ["spaced", "props"] and tmap.tilesets[0].firstgid == 1
+        assert tmap.layer("ground").tile_at(1, 2) == tmap.tilesets[1].firstgid
         assert tmap.tile_properties(3) == {"kind": "water"} and tmap.tile_properties(1) == {}
         got = look(app, tmap, *[quarter(0, 0, q) for q in range(4)], centre(1, 0),
                    centre(1, 2), centre(1, 1), centre(2, 2), centre(2, 1), centre(3, 1))
