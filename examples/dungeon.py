@@ -38,10 +38,22 @@ ROUTE = [(-3, 2), (20, 2), (20, 4), (27, 4), (35, 2), (32, 4), (32, 8), (31, 9),
 LEG_FRAMES = 900       # a leg that takes longer than this is stuck
 
 
+def take_screenshot(path, scene, player):
+    """Saves what the window shows; returns where the player is drawn."""
+    sys.path.insert(0, os.path.join(HERE, "..", "scripts"))
+    import screen
+    os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
+    screen.grab().save_png(path, WIDTH, HEIGHT)
+    where = scene.world_to_screen(player.pos.x, player.pos.y)
+    print("screenshot: %s, the player at pixel (%d, %d)" % (os.path.abspath(path), where.x, where.y), flush=True)
+    return where
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--autoplay", action="store_true", help="walk the fixed route and quit at the exit")
     parser.add_argument("--screenshot", help="save a PNG of the last frame here (needs the Xvfb screen file)")
+    parser.add_argument("--shot-at", type=int, default=0, help="take the screenshot at this frame, not the last")
     args = parser.parse_args()
     if args.screenshot and not os.environ.get("VELMORA_SCREEN_FILE"):
         sys.exit("--screenshot needs the Xvfb screen of scripts/xvfb-run.py")
@@ -62,7 +74,7 @@ def main():
     player.add_collision_box(0, 0, HALF, HALF)
     player.enable_auto_collides(1)
     camera = scene.get_camera()
-    camera.zoom(1.6)
+    camera.zoom(1.3)
     camera.follow(player)
 
     coins = {coin.id: coin for coin in tmap.objects_of_type("pickup")}
@@ -81,6 +93,7 @@ def main():
         inp.create_action(name, velmora.Hold, keys)
 
     route = [tmap.cell_center(column, row) for column, row in ROUTE]
+    shot = None
     leg, leg_frames, frames, stopped_at_wall, done, at_exit = 0, 0, 0, None, False, False
     wall_face = tmap.cell_center(0, 0)[0] + TILE / 2  # the west wall's east face
     while not app.should_close() and not done:
@@ -122,13 +135,11 @@ def main():
         status.set_text("coins %d   %s" % (score, "the exit!" if at_exit else "find the stairs"))
         app.render()
         frames += 1
+        if args.screenshot and frames == args.shot_at:
+            shot = take_screenshot(args.screenshot, scene, player)
 
-    if args.screenshot:
-        sys.path.insert(0, os.path.join(HERE, "..", "scripts"))
-        import screen
-        os.makedirs(os.path.dirname(os.path.abspath(args.screenshot)), exist_ok=True)
-        screen.grab().save_png(args.screenshot, WIDTH, HEIGHT)
-        print("screenshot:", os.path.abspath(args.screenshot), flush=True)
+    if args.screenshot and shot is None:
+        shot = take_screenshot(args.screenshot, scene, player)
     tiles = sum(len(layer.sprites) for layer in tmap.layers if layer.kind == "tiles")
     print("summary: frames %d, tiles %d, walls %d, objects %d, coins %d of %d, score %d, stopped at the wall at"
           " x = %s (its face at x = %.1f), at the exit %s, player at (%.1f, %.1f)"

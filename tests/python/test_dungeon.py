@@ -16,7 +16,7 @@ pytestmark = pytest.mark.skipif(not screen.screen_file(), reason="needs the Xvfb
 
 def test_dungeon_plays_to_the_exit(tmp_path):
     shot = tmp_path / "dungeon.png"
-    run = subprocess.run([sys.executable, DUNGEON, "--autoplay", "--screenshot", str(shot)],
+    run = subprocess.run([sys.executable, DUNGEON, "--autoplay", "--screenshot", str(shot), "--shot-at", "170"],
                          capture_output=True, text=True, timeout=600)
     assert run.returncode == 0, run.stdout + run.stderr
     summary = re.search(r"^summary: frames (\d+), tiles (\d+), walls (\d+), objects (\d+), coins (\d+) of (\d+), "
@@ -33,11 +33,24 @@ def test_dungeon_plays_to_the_exit(tmp_path):
     # The player (6 units half wide) leaned on the west wall and stopped at its face.
     assert stopped == pytest.approx(face + 6, abs=1e-3)
 
+    where = re.search(r"^screenshot: .*, the player at pixel \((\d+), (\d+)\)$", run.stdout, re.M)
+    assert where, run.stdout
+    px, py = int(where.group(1)), int(where.group(2))
     width, height, rows = screen.read_png(str(shot))
     assert (width, height) == (800, 600)
-    # The camera follows the player: the player's tunic (green) is in the middle.
-    centre = [tuple(rows[y][3 * x:3 * x + 3]) for y in range(290, 311) for x in range(390, 411)]
-    assert any(g > 120 and r < 90 and b < 120 for r, g, b in centre), centre[:5]
+
+    def pixel(x, y):
+        return tuple(rows[y][3 * x:3 * x + 3])
+
+    # Frame 170: walking east along the pond. The player's tunic (its region
+    # of the tile set) where the engine says the player is drawn; the pond's
+    # water (animated, blue) two cells south-east; the wall above.
+    tunic = [pixel(x, y) for y in range(py - 3, py + 6) for x in range(px - 6, px + 7)]
+    assert any(g > 120 and r < 90 and b < 120 for r, g, b in tunic), tunic[:5]
+    water = pixel(px - 60, py + 110)
+    assert water[2] > 150 and water[0] < 120, water
+    brick = [pixel(x, y) for y in range(py - 124, py - 115) for x in range(px - 4, px + 5)]
+    assert all(r > g + 25 and r > b + 25 for r, g, b in brick), brick
 
 
 LEVEL_ROWS = []
