@@ -71,15 +71,23 @@ def write_map(folder, side):
     return path
 
 
-def plain_loop(scene, image, side):
-    """What a script does without the loader: a sprite per tile, from Python."""
+def tile_choices(side):
+    """The tile of every cell of both layers, as write_map chose them (drawn
+    before the plain loop's clock starts)."""
     rng = random.Random(side)
+    return [rng.randrange(1, COLUMNS + 1) - 1 for _ in range(2 * side * side)]
+
+
+def plain_loop(scene, image, side, choices):
+    """What a script does without the loader: a sprite per tile, from Python."""
     sprites = []
     half = TILE / 2
+    index = 0
     for z in (0, 1):
         for row in range(side):
             for column in range(side):
-                local = rng.randrange(COLUMNS)
+                local = choices[index]
+                index += 1
                 sprite = scene.spawn_object(column * TILE + half, -row * TILE - half, half, half, TEXTURE, True, z)
                 sprite.use_texture(image, 0)
                 sprite.set_region(local * TILE, 0, TILE, TILE)
@@ -139,7 +147,9 @@ def memory_child(kind, folder, side):
     if kind == "map":
         kept = load_map(scene, path, tile_size=TILE)
     else:
-        kept = plain_loop(scene, image, side)
+        choices = tile_choices(side)
+        before = trimmed_rss()
+        kept = plain_loop(scene, image, side, choices)
     app.render()
     after = trimmed_rss()
     print("%.1f" % ((after - before) / (2 * side * side)))
@@ -161,8 +171,9 @@ def main():
         loads, loops = [], []
         for _ in range(2):
             scene = app.make_new_scene()
+            choices = tile_choices(SIDE)
             start = time.perf_counter()
-            sprites = plain_loop(scene, image, SIDE)
+            sprites = plain_loop(scene, image, SIDE, choices)
             loops.append(time.perf_counter() - start)
             del sprites
             scene = app.make_new_scene()
@@ -170,7 +181,7 @@ def main():
             tmap = load_map(scene, big, tile_size=TILE)
             loads.append(time.perf_counter() - start)
         print("load %d x %d, two layers (%d tiles): load_map %.2f s, %.2f us per tile; plain Python loop "
-              "(spawn_object + use_texture + set_region) %.2f s, %.2f us per tile: %.2fx"
+              "(spawn_object + use_texture + set_region, tiles chosen beforehand) %.2f s, %.2f us per tile: %.2fx"
               % (SIDE, SIDE, tiles, min(loads), min(loads) / tiles * 1e6, min(loops), min(loops) / tiles * 1e6,
                  min(loads) / min(loops)))
         big_ms = scroll_ms(app, scene, SIDE)
