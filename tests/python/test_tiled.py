@@ -284,7 +284,7 @@ def test_objects_of_every_kind_with_names_types_and_properties(tiled, app, scene
         assert [o.id for o in tmap.objects_of_type("trigger")] == [3] and tmap.objects_named("nobody") == []
         assert by_id[1].properties == {"facing": "left", "lives": 3, "speed": 1.5, "boss": True,
                                        "tint": (0x10, 0x20, 0x30, 0xff)}
-        assert by_id[5].points == pytest.approx([(-40, -20), (0, -20), (0, -60)])
+        assert [c for point in by_id[5].points for c in point] == pytest.approx([-40, -20, 0, -20, 0, -60])
         assert by_id[8].text == "Hello" and by_id[9].rotation == -90
         assert by_id[7].sprite is not None and by_id[7].sprite.region == (8, 0, 8, 8)
         got = look(app, tmap, (60, -40), (20, -40))
