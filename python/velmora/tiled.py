@@ -742,7 +742,10 @@ def load_map(scene, path, tile_size=16.0, origin=(0.0, 0.0), z_index=0):
     Raises RuntimeError (a missing or unreadable map, tile set or image; a
     scene that is not active) or ValueError (a broken file, an orientation
     other than orthogonal, a tile id no tile set has), naming the file and
-    what was wrong; nothing of the map is left in the scene then."""
+    what was wrong; nothing of the map is left in the scene then. A scene
+    that is no Scene raises TypeError, bad arguments ValueError."""
+    if not callable(getattr(scene, "spawn_object", None)):
+        raise TypeError("scene must be a velmora Scene, not %s" % type(scene).__name__)
     if not isinstance(tile_size, (int, float)) or isinstance(tile_size, bool) or not math.isfinite(tile_size) \
             or tile_size <= 0:
         raise ValueError("tile_size must be a finite number above 0, not %r" % (tile_size,))

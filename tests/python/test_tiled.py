@@ -484,3 +484,9 @@ def test_bad_arguments(tiled, app, scene, tmp_path, options, message):
     path = write(tmp_path, "m.tmx", 2, 2, tm.layer_xml("g", [1, 1, 1, 1], 2, 2))
     with pytest.raises(ValueError, match=message):
         tiled.load_map(scene, path, **options)
+
+
+def test_a_scene_is_needed(tiled, tmp_path):
+    path = write(tmp_path, "m.tmx", 2, 2, tm.layer_xml("g", [1, 1, 1, 1], 2, 2))
+    with pytest.raises(TypeError, match="scene must be a velmora Scene, not str"):
+        tiled.load_map("level one", path)
