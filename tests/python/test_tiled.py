@@ -199,6 +199,16 @@ def test_layers_keep_their_order_offsets_visibility_and_opacity(tiled, app, scen
         tmap.kill()
 
 
+def test_tile_offset_of_a_tile_set_moves_its_tiles(tiled, app, scene, tmp_path):
+    shifted = tm.tileset_xml(firstgid=1).replace("><image", '><tileoffset x="8" y="8"/><image', 1)
+    path = write(tmp_path, "offset.tmx", 4, 3, tm.layer_xml("g", [2, 0, 0, 0] + [0] * 8, 4, 3), tilesets=[shifted])
+    for source in both_formats(path):
+        tmap = load(tiled, scene, source)
+        got = look(app, tmap, centre(0, 0), centre(1, 1), centre(1, 0))
+        assert [close(p, e) for p, e in zip(got, (BLACK, YELLOW, BLACK))] == [True] * 3, (source, got)
+        tmap.kill()
+
+
 def test_image_layer_is_drawn_at_its_offset(tiled, app, scene, tmp_path):
     tm.write_plain_image(str(tmp_path / "sky.png"), CYAN, 16, 8)
     body = ('<imagelayer name="sky" offsetx="8" offsety="8"><image source="sky.png" width="16" height="8"/>'
@@ -216,18 +226,20 @@ def test_animated_tiles_change_region_with_update(tiled, app, scene, tmp_path):
     animated = ('<tile id="2"><animation><frame tileid="2" duration="100"/><frame tileid="3" duration="50"/>'
                 '</animation></tile>')
     gids = [3, 3 | tm.FLIP_H, 2, 0] + [0] * 8
-    path = write(tmp_path, "anim.tmx", 4, 3, tm.layer_xml("water", gids, 4, 3),
+    buoy = '<objectgroup name="buoys"><object id="1" name="buoy" gid="3" x="24" y="8" width="8" height="8"/></objectgroup>'
+    path = write(tmp_path, "anim.tmx", 4, 3, tm.layer_xml("water", gids, 4, 3) + buoy,
                  tilesets=[tm.tileset_xml(firstgid=1, tiles=animated)])
     for source in both_formats(path):
         tmap = load(tiled, scene, source)
-        sprites = tmap.layer("water").sprites
+        sprites = tmap.layer("water").sprites + [tmap.objects_named("buoy")[0].sprite]
         steps = [(0.0, CYAN, (16, 0, 8, 8)), (0.09, CYAN, (16, 0, 8, 8)), (0.02, MAGENTA, (24, 0, 8, 8)),
                  (0.05, CYAN, (16, 0, 8, 8)), (0.15 * 20 + 0.11, MAGENTA, (24, 0, 8, 8))]
         for dt, colour, region in steps:
             tmap.update(dt)
-            got = look(app, tmap, centre(0, 0), centre(1, 0), centre(2, 0))
+            got = look(app, tmap, centre(0, 0), centre(1, 0), centre(2, 0), centre(3, 0))
             assert close(got[0], colour) and close(got[1], colour) and close(got[2], YELLOW), (source, dt, got)
-            assert sprites[0].region == region
+            assert close(got[3], colour), (source, dt, got)  # a tile object of the same tile, on the same clock
+            assert sprites[0].region == region and sprites[3].region == region
             mirrored = (region[0], 0, -8, 8)
             assert sprites[1].region == mirrored
         with pytest.raises(ValueError, match="dt"):
