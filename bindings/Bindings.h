@@ -45,5 +45,6 @@ void registerAudio(py::module_& m);
 void registerSceneArrays(py::module_& m);
 void registerObjectRegions(py::module_& m);
 void registerTextureControl(py::module_& m);
+void registerShapes(py::module_& m);
 
 } // namespace velmora::bindings

@@ -80,6 +80,7 @@ PYBIND11_MODULE(VELMORA_MODULE_NAME, m)
     registerSceneArrays(m);
     registerObjectRegions(m);
     registerTextureControl(m);
+    registerShapes(m);
 
     for (const char* name : {"Vec2", "Camera", "InputManager", "Application"})
         refuseBareNew(m, name, true);

@@ -63,6 +63,11 @@ MEMBERS["Text"] = MEMBERS["TextObject"]
 # Additions beside the specified surface: new types after the fifteen, new
 # members after each class's own, new Key members after RightShift.
 ADDED_TYPES = ["MouseButton", "Voice", "Sound", "Audio"]
+# Shapes: the same four calls on Scene and UIManager.
+SHAPES = [("draw_line", "method", [["x1", "y1", "x2", "y2", "width", "r", "g", "b", "a"]]),
+          ("draw_rect", "method", [["x", "y", "half_width", "half_height", "r", "g", "b", "a", "outline", "rotation"]]),
+          ("draw_circle", "method", [["x", "y", "radius", "r", "g", "b", "a", "outline", "segments"]]),
+          ("draw_polygon", "method", [["points", "r", "g", "b", "a", "outline"]])]
 ADDED_MEMBERS = {
     "InputManager": [("get_typed_text", "static", [[]]), ("is_mouse_down", "static", [["button"]]),
                      ("was_mouse_pressed", "static", [["button"]]), ("was_mouse_released", "static", [["button"]]),
@@ -74,7 +79,8 @@ ADDED_MEMBERS = {
               ("set_positions", "method", [["objects", "positions"]]),
               ("set_rotations", "method", [["objects", "angles"]]),
               ("set_colors", "method", [["objects", "colors"]]),
-              ("get_positions", "method", [["objects", "out"]])],
+              ("get_positions", "method", [["objects", "out"]])] + SHAPES,
+    "UIManager": SHAPES,
     "Application": [("set_cursor_visible", "method", [["visible"]]), ("get_window_size", "method", [[]]),
                     ("get_framebuffer_size", "method", [[]]), ("set_fullscreen", "method", [["fullscreen"]]),
                     ("is_fullscreen", "method", [[]]), ("set_title", "method", [["title"]]),
@@ -98,6 +104,10 @@ MEMBERS["Audio"] = [("load_sound", "method", [["path"]]), ("play_music", "method
                     ("set_master_volume", "method", [["volume"]]), ("has_device", "prop", None)]
 # Additions may have defaults.
 ADDITION_DEFAULTS = {("Sound", "play"): ["volume", "pitch", "pan", "loop"], ("Audio", "play_music"): ["volume", "loop"]}
+for _layer in ("Scene", "UIManager"):
+    ADDITION_DEFAULTS.update({(_layer, "draw_rect"): ["outline", "rotation"],
+                              (_layer, "draw_circle"): ["outline", "segments"],
+                              (_layer, "draw_polygon"): ["outline"]})
 
 KEYS = ([("Space", 32)] + [("Num%d" % i, 48 + i) for i in range(10)]
         + [(chr(c), c) for c in range(ord("A"), ord("Z") + 1)]

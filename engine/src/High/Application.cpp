@@ -5,6 +5,7 @@
 
 #include "GL-Core/GLCheck.h"
 #include "Input/InputManager.h"
+#include "Shapes/ShapeRenderer.h"
 #include "Text/TextRenderer.h"
 #include "Text/UIManager.h"
 #include "World/Scene.h"
@@ -161,6 +162,7 @@ int Application::init(int winWidth, int winHeight)
     auto textRenderer = std::make_unique<TextRenderer>(m_FontPath, 64);
     m_TextRenderer = std::move(textRenderer);
     m_TextRenderer->m_Dpi = 96.0f;
+    m_ShapeRenderer = std::make_unique<ShapeRenderer>();
 
     glfwSetKeyCallback(m_Window, InputManager::onKeyEvent);
     installWindowAdditions();
@@ -285,15 +287,27 @@ void Application::render()
     }
 
     // Texts go over the scene: world texts, then the active layer's, both
-    // read where they are kept.
+    // read where they are kept. Between them (an addition), the shapes of
+    // the scene, then of the layer, both uploaded at once.
     if (visible) {
         static const std::vector<TextRecord> s_NoWorldTexts;
         static const std::vector<std::shared_ptr<ui::text::Text>> s_NoUiTexts;
         const std::vector<TextRecord>& worldTexts = m_ActiveScene ? m_ActiveScene->getTextRecords() : s_NoWorldTexts;
         const auto& uiTexts = m_ActiveUI ? m_ActiveUI->getTexts() : s_NoUiTexts;
-        m_TextRenderer->drawTexts(worldTexts, uiTexts, m_ActiveScene ? &worldMvp : nullptr,
-                                  {static_cast<float>(m_WinWidth), static_cast<float>(m_WinHeight)});
+        const types::Vec2 windowSize{static_cast<float>(m_WinWidth), static_cast<float>(m_WinHeight)};
+        m_ShapeRenderer->upload(m_ActiveScene ? &m_ActiveScene->getShapes() : nullptr,
+                                m_ActiveUI ? &m_ActiveUI->getShapes() : nullptr);
+        m_TextRenderer->drawTexts(worldTexts, uiTexts, m_ActiveScene ? &worldMvp : nullptr, windowSize, [&] {
+            const bool world = m_ShapeRenderer->drawWorld(worldMvp);
+            const bool ui = m_ShapeRenderer->drawUi(windowSize);
+            return world || ui;
+        });
     }
+    // Shapes last one frame, drawn or not (an inactive scene's too).
+    for (auto& [id, scene] : m_Scenes)
+        scene->getShapes().clear();
+    for (auto& [id, ui] : m_UIs)
+        ui->getShapes().clear();
 
     glfwSwapBuffers(m_Window);
     glfwPollEvents();
@@ -337,6 +351,7 @@ void Application::releaseWorld()
     }
     // While the context is alive, so that its GL names are deleted.
     m_TextRenderer.reset();
+    m_ShapeRenderer.reset();
 }
 
 void Application::releaseOffThread()

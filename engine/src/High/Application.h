@@ -22,6 +22,7 @@ struct GLFWwindow;
 namespace velmora {
 
 class Scene;
+class ShapeRenderer;
 class TextRenderer;
 class UIManager;
 struct WorldContext;
@@ -155,6 +156,14 @@ private:
     void readWindowSizes();
     types::WindowSizes* windowSizes();
     const types::WindowSizes* windowSizes() const;
+
+    // --- Additions: shapes ------------------------------------------------------
+public:
+    // Null before init and after quit.
+    ShapeRenderer* getShapeRenderer() const { return m_ShapeRenderer.get(); }
+
+private:
+    std::unique_ptr<ShapeRenderer> m_ShapeRenderer;
 
     // --- Additions: textures ----------------------------------------------------
 public:

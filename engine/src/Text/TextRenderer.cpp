@@ -144,7 +144,7 @@ std::size_t TextRenderer::drawGlyphRun(const std::string& text, float x, float y
 
 void TextRenderer::drawTexts(const std::vector<TextRecord>& worldTexts,
                              const std::vector<std::shared_ptr<ui::text::Text>>& uiTexts, const glm::mat4* worldMvp,
-                             types::Vec2 windowSize)
+                             types::Vec2 windowSize, const std::function<bool()>& between)
 {
     m_LastDrawCalls = 0;
     m_Vertices.clear();
@@ -163,20 +163,31 @@ void TextRenderer::drawTexts(const std::vector<TextRecord>& worldTexts,
         drawGlyphRun(text.text, pen.x, pen.y, pixelFactor(text.scale), text.color, m_Vertices);
     }
     const std::size_t uiVertices = m_Vertices.size() - worldVertices;
-    if (m_Vertices.empty())
+    if (m_Vertices.empty()) {
+        if (between)
+            between();
         return;
+    }
 
     uploadVertices();
-    // The state of both passes, set once: colour comes with the vertices.
-    m_Shader.bind();
-    m_Shader.setUniform4f("u_TextColor", 1.0f, 1.0f, 1.0f, 1.0f);
-    GL_CHECKED(glActiveTexture(GL_TEXTURE0));
-    GL_CHECKED(glBindTexture(GL_TEXTURE_2D, m_Font.textureID));
-    m_Shader.setUniform1i("u_TextTexture", 0);
+    // The state of both passes, set once (again only after `between` drew):
+    // colour comes with the vertices.
+    const auto bindState = [&] {
+        m_Shader.bind();
+        m_Shader.setUniform4f("u_TextColor", 1.0f, 1.0f, 1.0f, 1.0f);
+        GL_CHECKED(glActiveTexture(GL_TEXTURE0));
+        GL_CHECKED(glBindTexture(GL_TEXTURE_2D, m_Font.textureID));
+        m_Shader.setUniform1i("u_TextTexture", 0);
+    };
+    bindState();
     if (worldVertices > 0) {
         m_Shader.setUniformMat4f("u_MVP", *worldMvp);
         GL_CHECKED(glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(worldVertices)));
         ++m_LastDrawCalls;
+    }
+    if (between && between() && uiVertices > 0) {
+        bindState();
+        GL_CHECKED(glBindVertexArray(m_Vao));
     }
     if (uiVertices > 0) {
         const glm::mat4 uiMvp = glm::ortho(0.0f, windowSize.x, 0.0f, windowSize.y, -1.0f, 1.0f) * glm::mat4(1.0f);

@@ -23,6 +23,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,9 +54,11 @@ public:
     // One frame of text: the world texts through `worldMvp` (the camera's
     // projection x view; none without it), then the UI texts in window
     // pixels (origin bottom-left). Both lists are read in place.
+    // `between`, when given, runs after the world texts and before the UI
+    // texts (the shapes' passes), and says whether it drew anything.
     void drawTexts(const std::vector<TextRecord>& worldTexts,
                    const std::vector<std::shared_ptr<ui::text::Text>>& uiTexts, const glm::mat4* worldMvp,
-                   types::Vec2 windowSize);
+                   types::Vec2 windowSize, const std::function<bool()>& between = nullptr);
 
     // Appends the quads of one string (six vertices per glyph) with the
     // baseline starting at (x, y); bytes without a glyph are skipped and do

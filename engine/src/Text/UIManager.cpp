@@ -45,6 +45,7 @@ void UIManager::clear()
 {
     m_Texts.clear();
     m_NextTextIndex = 0;
+    m_Shapes.clear();
 }
 
 } // namespace velmora

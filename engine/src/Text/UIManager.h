@@ -8,6 +8,7 @@
 // ---------------------------------------------------------------------------
 #pragma once
 
+#include "Shapes/ShapeList.h"
 #include "Types/DrawData.h"
 #include "Types/Vec2.h"
 
@@ -67,7 +68,13 @@ public:
 
     int32_t m_Id;
 
+    // Addition: this frame's shapes in framebuffer pixels (origin
+    // bottom-left), drawn by the next render() while the layer is active,
+    // before its texts, then forgotten.
+    ShapeList& getShapes() { return m_Shapes; }
+
 private:
+    ShapeList m_Shapes;
     std::vector<std::shared_ptr<ui::text::Text>> m_Texts;
     int32_t m_NextTextIndex = 0;
     std::shared_ptr<WorldContext> m_Context; // held for the layer's lifetime, unused by the texts

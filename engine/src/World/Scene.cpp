@@ -288,6 +288,7 @@ void Scene::clear()
 {
     m_Sprites.clear();
     m_Regions.clear();
+    m_Shapes.clear();
     m_Collisions.clear();
     m_Camera.stopFollowing();
     // The text-object counter goes on: ids are never issued twice.
@@ -482,6 +483,16 @@ Scene::Region Scene::getRegion(uint32_t id) const
         return Region{};
     const Texture& texture = m_Context->m_Materials.getTexture(key.texture);
     return Region{0.0f, 0.0f, static_cast<float>(texture.getWidth()), static_cast<float>(texture.getHeight())};
+}
+
+// --- Additions: shapes ----------------------------------------------------------
+
+float Scene::pixelsPerUnit() const
+{
+    // The world is 200 units tall at zoom 1.
+    const float height = static_cast<float>(m_Context->m_WindowSizes.framebufferHeight);
+    const float pixels = height / 200.0f * std::fabs(m_Camera.zoomFactor);
+    return std::isfinite(pixels) && pixels > 0.0f ? pixels : 1.0f;
 }
 
 } // namespace velmora

@@ -15,6 +15,7 @@
 #include "Collision/CollisionManager.h"
 #include "Intermediate/MaterialManager.h"
 #include "Intermediate/MeshManager.h"
+#include "Shapes/ShapeList.h"
 #include "Text/TextRecord.h"
 #include "Types/DrawData.h"
 #include "World/Camera.h"
@@ -175,6 +176,18 @@ private:
     // The regions set, by id: read back exactly as given (the record keeps
     // only their texture coordinates).
     std::unordered_map<uint32_t, Region> m_Regions;
+
+    // --- Additions: shapes ----------------------------------------------------
+public:
+    // This frame's shapes in world units, drawn by the next render() while
+    // the scene is active, then forgotten (see Application::render).
+    ShapeList& getShapes() { return m_Shapes; }
+    // Framebuffer pixels per world unit as the scene is drawn now (1 without
+    // a window): what circles choose their sides by.
+    float pixelsPerUnit() const;
+
+private:
+    ShapeList m_Shapes;
 
     // --- Many objects in one call --------------------------------------------
 public:
