@@ -97,7 +97,7 @@ def installed_module(site, version):
 
 
 def check_installed_files(site, version):
-    for name in ("velmora/__init__.py", "velmora/__init__.pyi", "velmora/py.typed",
+    for name in ("velmora/__init__.py", "velmora/__init__.pyi", "velmora/py.typed", "velmora/tiled.py",
                  "velmora_py%s.pyi" % version, "velmora_py%s-stubs/__init__.pyi" % version,
                  "velmora_py%s-stubs/py.typed" % version):
         assert os.path.isfile(os.path.join(site, name)), name

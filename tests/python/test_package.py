@@ -9,8 +9,12 @@ from conftest import MODULE_NAME
 SCRIPTS = os.path.join(os.path.dirname(__file__), "..", "..", "scripts")
 
 
+# The package's own submodules, which `import velmora.tiled` adds to it.
+SUBMODULES = {"tiled"}
+
+
 def public(module):
-    return {name for name in dir(module) if not name.startswith("_")}
+    return {name for name in dir(module) if not name.startswith("_")} - SUBMODULES
 
 
 # The package's own pure-Python helpers, beside the module's names.
@@ -25,6 +29,11 @@ def test_package_offers_exactly_the_modules_names(vm):
     assert velmora.__doc__ == vm.__doc__
 
 
+def test_the_map_loader_is_a_submodule_of_the_package():
+    import velmora.tiled
+    assert velmora.tiled.load_map.__module__ == "velmora.tiled"
+
+
 def test_package_exports_the_enum_members_as_the_module_does(vm):
     import velmora
     assert velmora.Left is velmora.Direction.Left and velmora.Left is not velmora.Key.Left
@@ -36,7 +45,7 @@ def test_star_import_gives_the_same_names(vm):
     names = {}
     exec("from velmora import *", names)
     names.pop("__builtins__")
-    assert set(names) == public(vm) | HELPERS
+    assert set(names) - SUBMODULES == public(vm) | HELPERS
 
 
 def other_interpreter():

@@ -39,3 +39,14 @@ assert_type(voice, velmora.Voice)
 assert_type(voice.playing, bool)
 audio.play_music("theme.ogg", loop=False)
 assert_type(audio.music_playing, bool)
+
+# Addition: levels from Tiled maps.
+from velmora.tiled import MapObject, TiledMap, load_map  # noqa: E402
+
+level = load_map(scene, "level.tmx", tile_size=16, origin=(0, 0))
+assert_type(level, TiledMap)
+assert_type(level.objects_named("spawn"), list[MapObject])
+assert_type(level.objects_named("spawn")[0].center, tuple[float, float])
+assert_type(level.layer("walls").sprites, list[velmora.Object])
+assert_type(level.cell_at(0.0, 0.0), tuple[int, int])
+level.update(1 / 60)
