@@ -232,7 +232,9 @@ TEST(SpatialGridTest, BothListsFollowAPlainMapThroughRandomChanges)
     // filed ids are compared in full, so sweeps and growth must lose or
     // reorder nothing; those of the placed ids must find every id that
     // shares a cell, once, and nothing that is not placed. Blocks from one
-    // cell to 48 wide, so that ids sit at many levels.
+    // cell to 48 wide, so that ids sit at many levels; looks from one cell
+    // to a strip 200 long, so that each level is met by looks at its cells
+    // one by one, by its blocks, and by a walk over it.
     SpatialGrid grid;
     std::map<std::pair<int32_t, int32_t>, std::vector<uint32_t>> filed, placed;
     std::map<uint32_t, CellRange> filedAt, placedAt;
@@ -299,7 +301,14 @@ TEST(SpatialGridTest, BothListsFollowAPlainMapThroughRandomChanges)
             }
             break;
         }
-        const CellRange look = randomRange();
+        // Now and then a long strip across all the ids: more than 64 cells
+        // long, so that cells 64 apart are met in one look.
+        CellRange look = randomRange();
+        if (rng() % 5 == 0) {
+            const int32_t from = -40 - static_cast<int32_t>(rng() % 40);
+            const int32_t to = from + 100 + static_cast<int32_t>(rng() % 100);
+            look = rng() % 2 == 0 ? CellRange{from, to, look.y0, look.y0} : CellRange{look.x0, look.x0, from, to};
+        }
         std::vector<uint32_t> found = placedNear(grid, look);
         ASSERT_TRUE(std::adjacent_find(found.begin(), found.end()) == found.end()) << step;
         std::vector<uint32_t> sharing;

@@ -75,6 +75,8 @@ void SpatialGrid::keep(Layer layer, uint32_t id, const CellRange& range)
     std::size_t& count = layer == Layer::Filed ? level.filed : level.placed;
     uint32_t& levels = layer == Layer::Filed ? m_FiledLevels : m_PlacedLevels;
     forEachHome(range, index, [&](CellKey key) {
+        if (level.cells.find(key) == level.cells.end())
+            noteCell(level, key);
         CellIds& ids = level.cells[key];
         if (layer == Layer::Filed)
             ids.addFiled(id);
@@ -104,6 +106,17 @@ void SpatialGrid::letGo(Layer layer, uint32_t id, const CellRange& range)
     });
     if (count == 0)
         (layer == Layer::Filed ? m_FiledLevels : m_PlacedLevels) &= ~(1u << index);
+}
+
+void SpatialGrid::noteCell(Level& level, const CellKey& key)
+{
+    const CellKey block{key.x >> kBlockShift, key.y >> kBlockShift};
+    std::vector<CellKey>& keys = level.blocks[block].keys;
+    // A cell noted before an allocation failed kept it out of the level.
+    if (std::find(keys.begin(), keys.end(), key) == keys.end())
+        keys.push_back(key);
+    mark(level.occupied, key);
+    mark(level.occupiedBlocks, block);
 }
 
 // --- filed ids ----------------------------------------------------------------
@@ -161,6 +174,26 @@ void SpatialGrid::place(uint32_t id, const CellRange& from, const CellRange& to)
 // --- queries ------------------------------------------------------------------
 
 template <typename Visit>
+void SpatialGrid::forEachMarked(const Folded& folded, const CellRange& range, Visit&& visit)
+{
+    const int64_t width = static_cast<int64_t>(range.x1) - range.x0 + 1;
+    const uint32_t shift = static_cast<uint32_t>(range.x0) & 63;
+    // The range's columns on the fold, when it is narrower than the fold.
+    uint64_t columns = ~uint64_t{0};
+    if (width < 64) {
+        const uint64_t span = (uint64_t{1} << width) - 1;
+        columns = (span << shift) | (span >> ((64 - shift) & 63));
+    }
+    for (int64_t y = range.y0; y <= range.y1; ++y) {
+        for (uint64_t row = folded[static_cast<uint32_t>(y) & 63] & columns; row != 0; row &= row - 1) {
+            const uint32_t bit = static_cast<uint32_t>(__builtin_ctzll(row));
+            for (int64_t x = int64_t{range.x0} + ((bit - shift) & 63); x <= range.x1; x += 64)
+                visit(static_cast<int32_t>(x), static_cast<int32_t>(y));
+        }
+    }
+}
+
+template <typename Visit>
 void SpatialGrid::forEachCellNear(const Level& level, int index, const CellRange& range, Visit&& visit) const
 {
     // Above level 0 an id kept in level cell (x, y) reaches into
@@ -168,13 +201,28 @@ void SpatialGrid::forEachCellNear(const Level& level, int index, const CellRange
     const int32_t reach = index == 0 ? 0 : 1;
     const CellRange near{(range.x0 >> index) - reach, range.x1 >> index, (range.y0 >> index) - reach,
                          range.y1 >> index};
-    if (near.count() <= level.cells.size()) {
-        for (int32_t y = near.y0; y <= near.y1; ++y)
-            for (int32_t x = near.x0; x <= near.x1; ++x) {
-                const auto cell = level.cells.find(CellKey{x, y});
-                if (cell != level.cells.end())
-                    visit(cell->second);
-            }
+    const auto visitCell = [&](const CellKey& key) {
+        const auto cell = level.cells.find(key);
+        if (cell != level.cells.end())
+            visit(cell->second);
+    };
+    // Testing a cell against a folded map costs a bit, looking it up a hash
+    // and a probe, walking the level a pass over all its slots. The cells
+    // are looked at one by one while there are no more of them than slots,
+    // else their blocks while there are no more of those than block slots.
+    const CellRange nearBlocks{near.x0 >> kBlockShift, near.x1 >> kBlockShift, near.y0 >> kBlockShift,
+                               near.y1 >> kBlockShift};
+    if (near.count() <= level.cells.capacity()) {
+        forEachMarked(level.occupied, near, [&](int32_t x, int32_t y) { visitCell(CellKey{x, y}); });
+    } else if (nearBlocks.count() <= level.blocks.capacity()) {
+        forEachMarked(level.occupiedBlocks, nearBlocks, [&](int32_t x, int32_t y) {
+            const auto block = level.blocks.find(CellKey{x, y});
+            if (block == level.blocks.end())
+                return;
+            for (const CellKey& key : block->second.keys)
+                if (near.contains(key))
+                    visitCell(key);
+        });
     } else {
         // A range wider than the level holds: walk the level's cells instead.
         for (const auto& cell : level.cells)
@@ -241,10 +289,19 @@ void SpatialGrid::emptiedOne(Level& level)
 {
     // Sweeping costs a pass over the level, paid for by the removals that
     // emptied half of it.
-    if (++level.emptied > kSweepAbove && level.emptied * 2 > level.cells.size()) {
-        level.cells.dropEmpty();
-        level.emptied = 0;
-    }
+    if (++level.emptied > kSweepAbove && level.emptied * 2 > level.cells.size())
+        sweep(level);
+}
+
+void SpatialGrid::sweep(Level& level)
+{
+    level.cells.dropEmpty();
+    level.emptied = 0;
+    level.occupied.fill(0);
+    level.occupiedBlocks.fill(0);
+    level.blocks.clear();
+    for (const auto& cell : level.cells)
+        noteCell(level, cell.first);
 }
 
 void SpatialGrid::clearFiled()
@@ -254,9 +311,8 @@ void SpatialGrid::clearFiled()
             continue;
         for (auto& cell : level.cells)
             cell.second.clearFiled();
-        level.cells.dropEmpty();
+        sweep(level);
         level.filed = 0;
-        level.emptied = 0;
     }
     m_FiledLevels = 0;
     m_ObjectCells.clear();
@@ -290,7 +346,9 @@ std::size_t SpatialGrid::tableBytes() const
 {
     std::size_t bytes = 0;
     for (const Level& level : m_Levels) {
-        bytes += level.cells.capacity() * sizeof(Cells::Slot);
+        bytes += level.cells.capacity() * sizeof(Cells::Slot) + level.blocks.capacity() * sizeof(Blocks::Slot);
+        for (const auto& block : level.blocks)
+            bytes += block.second.keys.capacity() * sizeof(CellKey);
         for (const auto& cell : level.cells)
             if (cell.second.onHeap())
                 bytes += cell.second.heapBytes();

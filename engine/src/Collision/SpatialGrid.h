@@ -11,7 +11,9 @@
 // corner. So a move costs the same whatever the size of a box, and memory
 // follows the number of ids, not the area they cover. A query looks at each
 // level that holds something, in the level cells whose ids can reach its
-// block (at level 0 its own cells; above, one more down and left).
+// block (at level 0 its own cells; above, one more down and left). When
+// those are many, it looks only at the cells a level holds there: each
+// level keeps its cells by blocks of 16 x 16 and a folded map of both.
 //
 // Level cells are hashed, so the world has no edges; a cell that empties
 // stays as an empty entry and is reused when something enters it again,
@@ -320,11 +322,30 @@ private:
     static constexpr std::size_t kSweepAbove = 16;
 
     using Cells = CellTable<CellKey, CellIds, CellKeyHash>;
+    // The cells of a level that lie in one block (each once).
+    struct BlockCells {
+        std::vector<CellKey> keys;
+        bool empty() const { return keys.empty(); }
+    };
+    using Blocks = CellTable<CellKey, BlockCells, CellKeyHash>;
+    using Folded = std::array<uint64_t, 64>;
+    static constexpr int kBlockShift = 4;
     struct Level {
         Cells cells;
         std::size_t filed = 0;   // filed ids in this level's cells (counted per cell)
         std::size_t placed = 0;  // placed ids in this level's cells (counted per cell)
         std::size_t emptied = 0; // cells emptied since the last sweep (an upper bound)
+        // The level's cells folded onto 64 x 64: bit (x & 63) of row
+        // (y & 63) is set when some cell with those low bits may be in the
+        // table (set on entry, redrawn by a sweep). A query then skips the
+        // cells it covers that are surely absent without hashing them.
+        Folded occupied{};
+        // The level's cells by blocks of 16 x 16 of them, and the blocks
+        // folded the same way: a query too wide to look at its cells one by
+        // one looks at its blocks, and meets only the cells near it, where
+        // walking the whole level would meet every cell the level holds.
+        Blocks blocks;
+        Folded occupiedBlocks{};
     };
 
     enum class Layer { Filed, Placed };
@@ -337,6 +358,18 @@ private:
     void keep(Layer layer, uint32_t id, const CellRange& range);
     void letGo(Layer layer, uint32_t id, const CellRange& range);
     void emptiedOne(Level& level);
+    // Sweeps the level's emptied cells out and redraws its occupancy.
+    static void sweep(Level& level);
+    // Notes a cell new to the level in its block and the folded maps.
+    static void noteCell(Level& level, const CellKey& key);
+    static void mark(Folded& folded, const CellKey& key)
+    {
+        folded[static_cast<uint32_t>(key.y) & 63] |= uint64_t{1} << (static_cast<uint32_t>(key.x) & 63);
+    }
+    // Calls visit(x, y) for each cell of the range whose bit is set in the
+    // folded map (in no set order).
+    template <typename Visit>
+    static void forEachMarked(const Folded& folded, const CellRange& range, Visit&& visit);
     // Calls visit(ids of a cell) for every cell of the level whose ids can
     // share a cell with the range.
     template <typename Visit>
