@@ -297,11 +297,14 @@ void SpatialGrid::sweep(Level& level)
 {
     level.cells.dropEmpty();
     level.emptied = 0;
-    level.occupied.fill(0);
-    level.occupiedBlocks.fill(0);
-    level.blocks.clear();
+    // Redrawn aside: should that run out of memory, the blocks and maps
+    // kept so far still cover every cell left (and some swept out).
+    Level redrawn;
     for (const auto& cell : level.cells)
-        noteCell(level, cell.first);
+        noteCell(redrawn, cell.first);
+    level.blocks = std::move(redrawn.blocks);
+    level.occupied = redrawn.occupied;
+    level.occupiedBlocks = redrawn.occupiedBlocks;
 }
 
 void SpatialGrid::clearFiled()
