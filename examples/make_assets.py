@@ -20,11 +20,12 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 def write_rgba_png(path, pixels):
-    """pixels: SIZE rows of SIZE (r, g, b, a) tuples, top row first."""
+    """pixels: rows of (r, g, b, a) tuples, top row first, all of one length."""
+    height, width = len(pixels), len(pixels[0])
     raw = b"".join(b"\x00" + bytes(channel for pixel in row for channel in pixel) for row in pixels)
     with open(path, "wb") as out:
         out.write(b"\x89PNG\r\n\x1a\n")
-        for kind, payload in ((b"IHDR", struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0)),
+        for kind, payload in ((b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)),
                               (b"IDAT", zlib.compress(raw, 9)), (b"IEND", b"")):
             out.write(struct.pack(">I", len(payload)) + kind + payload)
             out.write(struct.pack(">I", zlib.crc32(kind + payload) & 0xFFFFFFFF))

@@ -10,9 +10,9 @@ file. A fixed seed makes every run write the same image.
 import os
 import random
 import shutil
-import struct
 import subprocess
-import zlib
+
+from make_assets import write_rgba_png  # the demo's PNG writer, beside this script
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 LEVELS = os.path.join(HERE, "levels")
@@ -84,17 +84,6 @@ def draw_tiles(rng):
                 edge = x in (2, 13) or y in (4, 15) or x == y + 2 - 4 or x == 13 - (y - 4)
                 put(CRATE, x, y, (120, 80, 40, 255) if edge else (170, 120, 60, 255))
     return pixels
-
-
-def write_rgba_png(path, pixels):
-    height, width = len(pixels), len(pixels[0])
-    raw = b"".join(b"\x00" + bytes(channel for pixel in row for channel in pixel) for row in pixels)
-    with open(path, "wb") as out:
-        out.write(b"\x89PNG\r\n\x1a\n")
-        for kind, payload in ((b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)),
-                              (b"IDAT", zlib.compress(raw, 9)), (b"IEND", b"")):
-            out.write(struct.pack(">I", len(payload)) + kind + payload)
-            out.write(struct.pack(">I", zlib.crc32(kind + payload) & 0xFFFFFFFF))
 
 
 TILESET = """<?xml version="1.0" encoding="UTF-8"?>

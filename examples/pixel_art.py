@@ -17,12 +17,11 @@ scripts/xvfb-run.py). The last line printed is a summary.
 import argparse
 import math
 import os
-import struct
 import sys
 import tempfile
-import zlib
 
 import velmora
+from make_assets import write_rgba_png  # the demo's PNG writer, beside this script
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 WIDTH, HEIGHT = 800, 600
@@ -32,17 +31,6 @@ FRAME = 16            # knight: 16 x 16 pixel frames, 4 across
 ZOOM = 2.0            # one world unit (one texel) is 3 x 2 = 6 screen pixels
 GROUND_Y = -20.0      # the top of the ground
 SHADOW_ANGLES = [2 * math.pi * i / 24 for i in range(24)]
-
-
-def write_png(path, width, height, pixels):
-    """pixels: height rows of width (r, g, b, a) tuples, top row first."""
-    raw = b"".join(b"\x00" + bytes(channel for pixel in row for channel in pixel) for row in pixels)
-    with open(path, "wb") as out:
-        out.write(b"\x89PNG\r\n\x1a\n")
-        for kind, payload in ((b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)),
-                              (b"IDAT", zlib.compress(raw, 9)), (b"IEND", b"")):
-            out.write(struct.pack(">I", len(payload)) + kind + payload)
-            out.write(struct.pack(">I", zlib.crc32(kind + payload) & 0xFFFFFFFF))
 
 
 CLEAR = (0, 0, 0, 0)
@@ -72,7 +60,7 @@ def knight_sheet(path):
             art = KNIGHT_TOP + KNIGHT_LEGS[frame]
             row.extend(KNIGHT_COLOURS[c] for c in art[y])
         rows.append(row)
-    write_png(path, 4 * FRAME, FRAME, rows)
+    write_rgba_png(path, rows)
 
 
 def tile_set(path):
@@ -96,7 +84,7 @@ def tile_set(path):
         return (30, 100 + noise * 2, 40, 255)
     rows = [[tile((ty // TILE) * 4 + tx // TILE, tx % TILE, ty % TILE) for tx in range(4 * TILE)]
             for ty in range(2 * TILE)]
-    write_png(path, 4 * TILE, 2 * TILE, rows)
+    write_rgba_png(path, rows)
 
 
 def build(app, folder):
