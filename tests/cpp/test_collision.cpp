@@ -94,7 +94,7 @@ TEST(SpatialGridTest, InsertCoversRowsThenColumnsWithFloorDivision)
     // x from -1 to 13 -> columns -1..1; y from 11 to 13 -> rows 0..1.
     grid.insert(7, box(6, 12, 7, 1));
     EXPECT_TRUE(*grid.cellsOf(7) == (CellRange{-1, 1, 0, 1}));
-    EXPECT_EQ(grid.cellCount(), 1u); // 3 x 2 cells: kept once, a level up
+    EXPECT_EQ(grid.pageCount(), 1u); // 3 x 2 cells: kept once, a level up
     for (const CellKey key : {CellKey{-1, 0}, {0, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}})
         EXPECT_EQ(grid.queryRange(CellRange{key.x, key.x, key.y, key.y}), std::vector<uint32_t>{7})
             << key.x << ", " << key.y;
@@ -124,11 +124,11 @@ TEST(SpatialGridTest, QueryListsEachIdOnceInOrderOfFirstAppearance)
 
     // Removal takes an id out and skips unknown ids; an emptied cell stays
     // as an entry.
-    const std::size_t cells = grid.cellCount();
+    const std::size_t pages = grid.pageCount();
     grid.removeIds({3, 99});
     EXPECT_EQ(grid.query(box(12, 12, 11, 11)), (std::vector<uint32_t>{1, 2}));
     EXPECT_FALSE(grid.contains(3));
-    EXPECT_EQ(grid.cellCount(), cells);
+    EXPECT_EQ(grid.pageCount(), pages);
 }
 
 TEST(SpatialGridTest, HugeAndNonFiniteBoxesAreFoundInTheirPlaceAndTakeOneCell)
@@ -140,7 +140,7 @@ TEST(SpatialGridTest, HugeAndNonFiniteBoxesAreFoundInTheirPlaceAndTakeOneCell)
     grid.insert(3, box(0, 0, inf, 1));       // every column, rows -1..0
     grid.insert(4, box(std::nanf(""), 0, 1, 1));
     grid.insert(5, box(2500, 2500, 2500, 2500)); // 5 000 units wide
-    EXPECT_EQ(grid.cellCount(), 7u);         // the small box in its 4 cells, the large ones in one each; the NaN box nowhere
+    EXPECT_EQ(grid.pageCount(), 7u);         // the small box in its 4 cells, a page each (they meet at the origin), the large ones in one each; the NaN box nowhere
     EXPECT_TRUE(grid.contains(4));
     EXPECT_EQ(grid.query(box(1e6f, -45, 1, 1)), (std::vector<uint32_t>{2}));
     EXPECT_EQ(grid.query(box(0, 0, 1, 1)), (std::vector<uint32_t>{1, 3, 5}));
@@ -160,7 +160,7 @@ TEST(SpatialGridTest, FiledAndPlacedIdsShareCellsButNotLists)
     grid.insert(1, box(6, 6, 5, 5));                            // filed in cell (0,0)
     grid.place(2, CellRange{}, CellRange{0, 1, 0, 0});          // placed over (0,0) and (1,0)
     grid.place(1, CellRange{}, CellRange{0, 0, 0, 0});          // the same id in both lists
-    EXPECT_EQ(grid.cellCount(), 2u);
+    EXPECT_EQ(grid.pageCount(), 1u);                            // all in the page of cells (0..3, 0..3)
     EXPECT_EQ(grid.query(box(12, 6, 11, 5)), std::vector<uint32_t>{1});
     EXPECT_EQ(placedNear(grid, CellRange{1, 1, 0, 0}), std::vector<uint32_t>{2});
     EXPECT_EQ(placedNear(grid, CellRange{0, 1, 0, 0}), (std::vector<uint32_t>{1, 2})); // each once
@@ -179,12 +179,12 @@ TEST(SpatialGridTest, FiledAndPlacedIdsShareCellsButNotLists)
     EXPECT_FALSE(grid.contains(3));
     EXPECT_TRUE(grid.query(box(0, 0, 100, 100)).empty());
     EXPECT_EQ(placedNear(grid, CellRange{-10, 10, -10, 10}), (std::vector<uint32_t>{1, 2}));
-    EXPECT_EQ(grid.cellCount(), 2u); // (0,0) and (5,5): the emptied (1,0) is swept out
+    EXPECT_EQ(grid.pageCount(), 2u); // those of (0,0) and (5,5)
 
     // A huge block takes one cell of a coarse level, and is found anywhere
     // in it.
     grid.place(9, CellRange{}, CellRange{-100000, 100000, 0, 0});
-    EXPECT_EQ(grid.cellCount(), 3u);
+    EXPECT_EQ(grid.pageCount(), 3u);
     EXPECT_EQ(placedNear(grid, CellRange{7000, 7000, 0, 0}), std::vector<uint32_t>{9});
     EXPECT_TRUE(grid.query(box(7000 * 12.0f + 6, 6, 1, 1)).empty());
     grid.place(9, CellRange{-100000, 100000, 0, 0}, CellRange{});
@@ -325,7 +325,7 @@ TEST(SpatialGridTest, BothListsFollowAPlainMapThroughRandomChanges)
                   expected(filed, look))
             << step;
     }
-    // Everything taken out: the cells left are emptied ones waiting for a
+    // Everything taken out: the pages left are emptied ones waiting for a
     // sweep, never more than a sweep waits for per level (ids sit at levels
     // 0 to 6 here).
     for (const auto& [id, at] : filedAt)
@@ -334,7 +334,7 @@ TEST(SpatialGridTest, BothListsFollowAPlainMapThroughRandomChanges)
         grid.place(id, at, CellRange{});
     EXPECT_TRUE(grid.m_ObjectCells.empty());
     EXPECT_TRUE(placedNear(grid, CellRange{-100, 100, -100, 100}).empty());
-    EXPECT_LE(grid.cellCount(), 7u * 16u);
+    EXPECT_LE(grid.pageCount(), 7u * 16u);
 }
 
 // --- the manager on a scene -------------------------------------------------

@@ -128,12 +128,12 @@ TEST(IdList, CopiesAndMovesKeepEveryIdInOrder)
     }
 }
 
-TEST(IdList, CellIdsFitInAGridSlotBesideItsCell)
+TEST(IdList, PageIdsFitInAGridSlotBesideItsPage)
 {
-    // A cell's coordinates and both its lists in half a cache line, aligned
-    // to it: two cells to a line.
+    // A page's coordinates and both its lists in half a cache line, aligned
+    // to it: two pages to a line.
     using namespace velmora::collision;
-    using Slot = CellTable<CellKey, CellIds, CellKeyHash>::Slot;
+    using Slot = CellTable<CellKey, PageIds, CellKeyHash>::Slot;
     EXPECT_EQ(sizeof(Slot), 32u);
     EXPECT_EQ(alignof(Slot), 32u);
 }

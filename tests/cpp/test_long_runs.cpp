@@ -44,7 +44,7 @@ protected:
 
 } // namespace
 
-TEST(SpatialGridLongRun, CellsFollowWhatIsFiledNotWhereThingsWent)
+TEST(SpatialGridLongRun, PagesFollowWhatIsFiledNotWhereThingsWent)
 {
     SpatialGrid grid;
     // One id walking across 20 000 cells, and a crowd coming and going.
@@ -54,8 +54,8 @@ TEST(SpatialGridLongRun, CellsFollowWhatIsFiledNotWhereThingsWent)
         if (step >= 10)
             grid.remove(1000 + step - 10);
     }
-    // Alive: one cell for the walker and ten for the crowd (plus the sweep's slack).
-    EXPECT_LT(grid.cellCount(), 1024u);
+    // Alive: a page or two for the walker and a few for the crowd (plus the sweep's slack).
+    EXPECT_LT(grid.pageCount(), 1024u);
     EXPECT_EQ(grid.query(box(19999 * 12.0f + 6, 6, 1, 1)), (std::vector<uint32_t>{1}));
     const std::vector<uint32_t> crowd = grid.query(box(-19995 * 12.0f, 500, 1, 1));
     EXPECT_NE(std::find(crowd.begin(), crowd.end(), 1000u + 19995), crowd.end());
@@ -67,7 +67,7 @@ TEST(SpatialGridLongRun, CellsFollowWhatIsFiledNotWhereThingsWent)
     EXPECT_TRUE(grid.query(box(0, 0, 1e9f, 1e9f)).empty());
 }
 
-TEST_F(LongRun, GridCellsGoWhenTheirObjectsDie)
+TEST_F(LongRun, GridPagesGoWhenTheirObjectsDie)
 {
     std::vector<std::shared_ptr<Object>> alive;
     for (int frame = 0; frame < 400; ++frame) {
@@ -81,7 +81,7 @@ TEST_F(LongRun, GridCellsGoWhenTheirObjectsDie)
         }
         manager().beginFrame();
     }
-    EXPECT_LT(manager().m_Grid.cellCount(), 1024u);
+    EXPECT_LT(manager().m_Grid.pageCount(), 1024u);
     for (auto& obj : alive)
         obj->kill();
     manager().beginFrame();

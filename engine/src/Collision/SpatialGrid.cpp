@@ -43,16 +43,19 @@ int SpatialGrid::levelOf(const CellRange& range)
 // --- where an id is kept -----------------------------------------------------
 
 template <typename Visit>
-void SpatialGrid::forEachHome(const CellRange& range, int level, Visit&& visit)
+void SpatialGrid::forEachHomePage(const CellRange& range, int level, Visit&& visit)
 {
     if (level == 0) {
         // At most 2 x 2 cells: kept in each, so that a query looks only at
         // its own cells at this level, the one most queries find things in.
-        for (int32_t y = range.y0; y <= range.y1; ++y)
-            for (int32_t x = range.x0; x <= range.x1; ++x)
-                visit(CellKey{x, y});
+        // They lie in one page, or in two or four side by side.
+        const CellKey first = pageOf({range.x0, range.y0}), last = pageOf({range.x1, range.y1});
+        for (int32_t y = first.y; y <= last.y; ++y)
+            for (int32_t x = first.x; x <= last.x; ++x)
+                visit(CellKey{x, y}, pageMask(range, CellKey{x, y}));
     } else {
-        visit(levelCell(range, level));
+        const CellKey home = levelCell(range, level);
+        visit(pageOf(home), pageMask(CellRange{home.x, home.x, home.y, home.y}, pageOf(home)));
     }
 }
 
@@ -74,14 +77,14 @@ void SpatialGrid::keep(Layer layer, uint32_t id, const CellRange& range)
     Level& level = m_Levels[static_cast<std::size_t>(index)];
     std::size_t& count = layer == Layer::Filed ? level.filed : level.placed;
     uint32_t& levels = layer == Layer::Filed ? m_FiledLevels : m_PlacedLevels;
-    forEachHome(range, index, [&](CellKey key) {
-        if (level.cells.find(key) == level.cells.end())
-            noteCell(level, key);
-        CellIds& ids = level.cells[key];
+    forEachHomePage(range, index, [&](CellKey key, uint16_t mask) {
+        if (level.pages.find(key) == level.pages.end())
+            notePage(level, key);
+        PageIds& ids = level.pages[key];
         if (layer == Layer::Filed)
-            ids.addFiled(id);
+            ids.addFiled(id, mask);
         else
-            ids.addPlaced(id);
+            ids.addPlaced(id, mask);
         ++count;
     });
     levels |= 1u << index;
@@ -94,25 +97,25 @@ void SpatialGrid::letGo(Layer layer, uint32_t id, const CellRange& range)
     const int index = levelOf(range);
     Level& level = m_Levels[static_cast<std::size_t>(index)];
     std::size_t& count = layer == Layer::Filed ? level.filed : level.placed;
-    forEachHome(range, index, [&](CellKey key) {
-        const auto cell = level.cells.find(key);
-        if (cell == level.cells.end())
+    forEachHomePage(range, index, [&](CellKey key, uint16_t) {
+        const auto page = level.pages.find(key);
+        if (page == level.pages.end())
             return;
-        if (!(layer == Layer::Filed ? cell->second.removeFiled(id) : cell->second.removePlaced(id)))
+        if (!(layer == Layer::Filed ? page->second.removeFiled(id) : page->second.removePlaced(id)))
             return;
         --count;
-        if (cell->second.empty())
+        if (page->second.empty())
             emptiedOne(level);
     });
     if (count == 0)
         (layer == Layer::Filed ? m_FiledLevels : m_PlacedLevels) &= ~(1u << index);
 }
 
-void SpatialGrid::noteCell(Level& level, const CellKey& key)
+void SpatialGrid::notePage(Level& level, const CellKey& key)
 {
     const CellKey block{key.x >> kBlockShift, key.y >> kBlockShift};
     std::vector<CellKey>& keys = level.blocks[block].keys;
-    // A cell noted before an allocation failed kept it out of the level.
+    // A page noted before an allocation failed kept it out of the level.
     if (std::find(keys.begin(), keys.end(), key) == keys.end())
         keys.push_back(key);
     mark(level.occupied, key);
@@ -194,40 +197,42 @@ void SpatialGrid::forEachMarked(const Folded& folded, const CellRange& range, Vi
 }
 
 template <typename Visit>
-void SpatialGrid::forEachCellNear(const Level& level, int index, const CellRange& range, Visit&& visit) const
+void SpatialGrid::forEachPageNear(const Level& level, int index, const CellRange& range, Visit&& visit) const
 {
     // Above level 0 an id kept in level cell (x, y) reaches into
     // (x + 1, y + 1) at most.
     const int32_t reach = index == 0 ? 0 : 1;
     const CellRange near{(range.x0 >> index) - reach, range.x1 >> index, (range.y0 >> index) - reach,
                          range.y1 >> index};
-    const auto visitCell = [&](const CellKey& key) {
-        const auto cell = level.cells.find(key);
-        if (cell != level.cells.end())
-            visit(cell->second);
+    const CellRange nearPages{near.x0 >> kPageShift, near.x1 >> kPageShift, near.y0 >> kPageShift,
+                              near.y1 >> kPageShift};
+    const auto visitPage = [&](const CellKey& key) {
+        const auto page = level.pages.find(key);
+        if (page != level.pages.end())
+            visit(page->second, pageMask(near, key));
     };
-    // Testing a cell against a folded map costs a bit, looking it up a hash
-    // and a probe, walking the level a pass over all its slots. The cells
+    // Testing a page against a folded map costs a bit, looking it up a hash
+    // and a probe, walking the level a pass over all its slots. The pages
     // are looked at one by one while there are no more of them than slots,
     // else their blocks while there are no more of those than block slots.
-    const CellRange nearBlocks{near.x0 >> kBlockShift, near.x1 >> kBlockShift, near.y0 >> kBlockShift,
-                               near.y1 >> kBlockShift};
-    if (near.count() <= level.cells.capacity()) {
-        forEachMarked(level.occupied, near, [&](int32_t x, int32_t y) { visitCell(CellKey{x, y}); });
+    const CellRange nearBlocks{nearPages.x0 >> kBlockShift, nearPages.x1 >> kBlockShift,
+                               nearPages.y0 >> kBlockShift, nearPages.y1 >> kBlockShift};
+    if (nearPages.count() <= level.pages.capacity()) {
+        forEachMarked(level.occupied, nearPages, [&](int32_t x, int32_t y) { visitPage(CellKey{x, y}); });
     } else if (nearBlocks.count() <= level.blocks.capacity()) {
         forEachMarked(level.occupiedBlocks, nearBlocks, [&](int32_t x, int32_t y) {
             const auto block = level.blocks.find(CellKey{x, y});
             if (block == level.blocks.end())
                 return;
             for (const CellKey& key : block->second.keys)
-                if (near.contains(key))
-                    visitCell(key);
+                if (nearPages.contains(key))
+                    visitPage(key);
         });
     } else {
-        // A range wider than the level holds: walk the level's cells instead.
-        for (const auto& cell : level.cells)
-            if (near.contains(cell.first))
-                visit(cell.second);
+        // A range wider than the level holds: walk the level's pages instead.
+        for (const auto& page : level.pages)
+            if (nearPages.contains(page.first))
+                visit(page.second, pageMask(near, page.first));
     }
 }
 
@@ -239,13 +244,13 @@ void SpatialGrid::queryRange(const CellRange& range, std::vector<uint32_t>& out)
     for (uint32_t levels = m_FiledLevels; levels != 0; levels &= levels - 1) {
         const int index = __builtin_ctz(levels);
         const Level& level = m_Levels[static_cast<std::size_t>(index)];
-        forEachCellNear(level, index, range, [&](const CellIds& ids) {
-            for (const uint32_t* id = ids.filedBegin(); id != ids.filedEnd(); ++id) {
-                const Filing& filing = *m_ObjectCells.find(*id);
+        forEachPageNear(level, index, range, [&](const PageIds& ids, uint16_t mask) {
+            ids.forEachFiled(mask, [&](uint32_t id) {
+                const Filing& filing = *m_ObjectCells.find(id);
                 if (filing.range.intersects(range))
                     m_Found.push_back(Found{std::max(range.y0, filing.range.y0), std::max(range.x0, filing.range.x0),
-                                            filing.sequence, *id});
-            }
+                                            filing.sequence, id});
+            });
         });
     }
     std::sort(m_Found.begin(), m_Found.end(), [](const Found& a, const Found& b) {
@@ -255,7 +260,7 @@ void SpatialGrid::queryRange(const CellRange& range, std::vector<uint32_t>& out)
             return a.x < b.x;
         return a.sequence < b.sequence;
     });
-    // An id found in several of its level-0 cells comes out once (its
+    // An id found in several of its level-0 pages comes out once (its
     // entries are equal, so side by side).
     for (std::size_t i = 0; i < m_Found.size(); ++i)
         if (i == 0 || m_Found[i].id != m_Found[i - 1].id)
@@ -267,17 +272,17 @@ void SpatialGrid::queryPlaced(const CellRange& range, std::vector<uint32_t>& out
     if (range.empty())
         return;
     const std::size_t first = out.size();
-    std::size_t cellsAtLevel0 = 0;
+    std::size_t pagesAtLevel0 = 0;
     for (uint32_t levels = m_PlacedLevels; levels != 0; levels &= levels - 1) {
         const int index = __builtin_ctz(levels);
         const Level& level = m_Levels[static_cast<std::size_t>(index)];
-        forEachCellNear(level, index, range, [&](const CellIds& ids) {
-            cellsAtLevel0 += index == 0 ? 1 : 0;
-            out.insert(out.end(), ids.placedBegin(), ids.placedEnd());
+        forEachPageNear(level, index, range, [&](const PageIds& ids, uint16_t mask) {
+            pagesAtLevel0 += index == 0 ? 1 : 0;
+            ids.forEachPlaced(mask, [&](uint32_t id) { out.push_back(id); });
         });
     }
-    // An id kept in several level-0 cells may have been met more than once.
-    if (cellsAtLevel0 > 1) {
+    // An id kept in several level-0 pages may have been met more than once.
+    if (pagesAtLevel0 > 1) {
         std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
         out.erase(std::unique(out.begin() + static_cast<std::ptrdiff_t>(first), out.end()), out.end());
     }
@@ -289,19 +294,19 @@ void SpatialGrid::emptiedOne(Level& level)
 {
     // Sweeping costs a pass over the level, paid for by the removals that
     // emptied half of it.
-    if (++level.emptied > kSweepAbove && level.emptied * 2 > level.cells.size())
+    if (++level.emptied > kSweepAbove && level.emptied * 2 > level.pages.size())
         sweep(level);
 }
 
 void SpatialGrid::sweep(Level& level)
 {
-    level.cells.dropEmpty();
+    level.pages.dropEmpty();
     level.emptied = 0;
     // Redrawn aside: should that run out of memory, the blocks and maps
-    // kept so far still cover every cell left (and some swept out).
+    // kept so far still cover every page left (and some swept out).
     Level redrawn;
-    for (const auto& cell : level.cells)
-        noteCell(redrawn, cell.first);
+    for (const auto& page : level.pages)
+        notePage(redrawn, page.first);
     level.blocks = std::move(redrawn.blocks);
     level.occupied = redrawn.occupied;
     level.occupiedBlocks = redrawn.occupiedBlocks;
@@ -312,8 +317,8 @@ void SpatialGrid::clearFiled()
     for (Level& level : m_Levels) {
         if (level.filed == 0)
             continue;
-        for (auto& cell : level.cells)
-            cell.second.clearFiled();
+        for (auto& page : level.pages)
+            page.second.clearFiled();
         sweep(level);
         level.filed = 0;
     }
@@ -329,11 +334,11 @@ void SpatialGrid::clear()
     m_ObjectCells.clear();
 }
 
-std::size_t SpatialGrid::cellCount() const
+std::size_t SpatialGrid::pageCount() const
 {
     std::size_t count = 0;
     for (const Level& level : m_Levels)
-        count += level.cells.size();
+        count += level.pages.size();
     return count;
 }
 
@@ -349,12 +354,11 @@ std::size_t SpatialGrid::tableBytes() const
 {
     std::size_t bytes = 0;
     for (const Level& level : m_Levels) {
-        bytes += level.cells.capacity() * sizeof(Cells::Slot) + level.blocks.capacity() * sizeof(Blocks::Slot);
+        bytes += level.pages.capacity() * sizeof(Pages::Slot) + level.blocks.capacity() * sizeof(Blocks::Slot);
         for (const auto& block : level.blocks)
             bytes += block.second.keys.capacity() * sizeof(CellKey);
-        for (const auto& cell : level.cells)
-            if (cell.second.onHeap())
-                bytes += cell.second.heapBytes();
+        for (const auto& page : level.pages)
+            bytes += page.second.heapBytes();
     }
     return bytes;
 }

@@ -9,17 +9,20 @@
 // most two level cells each way: at level 0 in each of its (at most four)
 // cells, above it once, in the level cell holding the block's lower-left
 // corner. So a move costs the same whatever the size of a box, and memory
-// follows the number of ids, not the area they cover. A query looks at each
-// level that holds something, in the level cells whose ids can reach its
-// block (at level 0 its own cells; above, one more down and left). When
-// those are many, it looks only at the cells a level holds there: each
-// level keeps its cells by blocks of 16 x 16 and a folded map of both.
+// follows the number of ids, not the area they cover. A level keeps its
+// cells by pages of 4 x 4 (PageIds): an id is an entry in each page it has
+// a home cell in, with the mask of those cells. A query looks at each level
+// that holds something, in the pages holding cells whose ids can reach its
+// block (at level 0 its own cells; above, one more down and left), and
+// tests the masks. When those pages are many, it looks only at the pages a
+// level holds there: each level keeps its pages by blocks of 4 x 4 and a
+// folded map of both.
 //
-// Level cells are hashed, so the world has no edges; a cell that empties
-// stays as an empty entry and is reused when something enters it again,
-// until emptied cells make up half its level: then they are swept out.
+// Pages are hashed, so the world has no edges; a page that empties stays
+// as an empty entry and is reused when something enters it again, until
+// emptied pages make up half its level: then they are swept out.
 //
-// Each cell holds two lists, in one slot: `filed`, the ids whose blocks the
+// Each page holds two lists, in one slot: `filed`, the ids whose blocks the
 // grid keeps itself (insert, refile, remove, query), and `placed`, the ids
 // whose blocks the caller keeps (place, queryPlaced). The collision manager
 // keeps its frame-start view in the first and push-out's view of current
@@ -31,6 +34,7 @@
 #include "Collision/CellTable.h"
 #include "Types/IdTable.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -83,25 +87,49 @@ struct CellRange {
     }
 };
 
-// A cell's two lists in 24 bytes: the filed ids, then the placed ones, in
-// the cell itself while there are at most four in all, else on the heap.
-// Most cells hold one object, filed and placed. Order within a list is not
-// kept (the grid orders what it finds itself).
-class CellIds {
+// The cells of a level are kept by pages of 4 x 4; a page keeps every id
+// that has a home in one of its cells, once, with the mask of those cells
+// (bit 4 * (y & 3) + (x & 3)). Most cells hold one object or none, and
+// most objects fit in one page: an id then costs one entry (6 bytes) per
+// list, where one slot per cell cost 32 bytes or more per cell, used or
+// not. A query tests the masks, and reads no id whose cells it does not
+// share.
+constexpr int kPageShift = 2;
+inline CellKey pageOf(const CellKey& cell) { return {cell.x >> kPageShift, cell.y >> kPageShift}; }
+// The cells of the range that lie in the page, as a mask.
+inline uint16_t pageMask(const CellRange& range, const CellKey& page)
+{
+    const int32_t left = page.x * (1 << kPageShift), bottom = page.y * (1 << kPageShift);
+    const int32_t x0 = std::max(range.x0, left) - left, x1 = std::min(range.x1, left + 3) - left;
+    const int32_t y0 = std::max(range.y0, bottom) - bottom, y1 = std::min(range.y1, bottom + 3) - bottom;
+    if (x1 < x0 || y1 < y0)
+        return 0;
+    const uint32_t row = ((1u << (x1 - x0 + 1)) - 1) << x0;
+    uint32_t mask = 0;
+    for (int32_t y = y0; y <= y1; ++y)
+        mask |= row << (4 * y);
+    return static_cast<uint16_t>(mask);
+}
+
+// A page's two lists in 24 bytes: the filed entries, then the placed ones,
+// in the page itself while there are at most two in all (a lone object,
+// filed and placed), else on the heap: the ids, then their masks. Order
+// within a list is not kept (the grid orders what it finds itself).
+class PageIds {
 public:
-    CellIds() noexcept {}
-    CellIds(const CellIds& other) { copyFrom(other); }
-    CellIds(CellIds&& other) noexcept { takeFrom(other); }
-    CellIds& operator=(const CellIds& other)
+    PageIds() noexcept : m_Placed(0), m_OnHeap(0) {}
+    PageIds(const PageIds& other) : m_Placed(0), m_OnHeap(0) { copyFrom(other); }
+    PageIds(PageIds&& other) noexcept : m_Placed(0), m_OnHeap(0) { takeFrom(other); }
+    PageIds& operator=(const PageIds& other)
     {
         if (this != &other) {
-            CellIds copy(other);
+            PageIds copy(other);
             release();
             takeFrom(copy);
         }
         return *this;
     }
-    CellIds& operator=(CellIds&& other) noexcept
+    PageIds& operator=(PageIds&& other) noexcept
     {
         if (this != &other) {
             release();
@@ -109,130 +137,187 @@ public:
         }
         return *this;
     }
-    ~CellIds() { release(); }
+    ~PageIds() { release(); }
 
     bool empty() const { return total() == 0; }
-    const uint32_t* filedBegin() const { return data(); }
-    const uint32_t* filedEnd() const { return data() + m_Filed; }
-    const uint32_t* placedBegin() const { return data() + m_Filed; }
-    const uint32_t* placedEnd() const { return data() + total(); }
     uint32_t filedCount() const { return m_Filed; }
     uint32_t placedCount() const { return m_Placed; }
-    bool onHeap() const { return total() > kInline; }
-    std::size_t heapBytes() const { return onHeap() ? m_Heap.capacity * sizeof(uint32_t) : 0; }
+    bool onHeap() const { return m_OnHeap; }
+    std::size_t heapBytes() const { return onHeap() ? blockWords(m_Heap.capacity) * sizeof(uint32_t) : 0; }
+
+    // Calls visit(id) for each filed (placed) id with a cell in `mask`.
+    template <typename Visit>
+    void forEachFiled(uint16_t mask, Visit&& visit) const { forEachIn(0, m_Filed, mask, visit); }
+    template <typename Visit>
+    void forEachPlaced(uint16_t mask, Visit&& visit) const { forEachIn(m_Filed, total(), mask, visit); }
 
     // May throw std::bad_alloc, leaving the lists as they were.
-    void addFiled(uint32_t id) { insertAt(m_Filed, id, m_Filed); }
-    void addPlaced(uint32_t id) { insertAt(total(), id, m_Placed); }
+    void addFiled(uint32_t id, uint16_t mask)
+    {
+        reserveOne();
+        uint32_t* ids = idData();
+        uint16_t* masks = maskData();
+        // The first placed entry goes to the end, the new one takes its place.
+        ids[total()] = ids[m_Filed];
+        masks[total()] = masks[m_Filed];
+        ids[m_Filed] = id;
+        masks[m_Filed] = mask;
+        ++m_Filed;
+    }
+    void addPlaced(uint32_t id, uint16_t mask)
+    {
+        reserveOne();
+        idData()[total()] = id;
+        maskData()[total()] = mask;
+        ++m_Placed;
+    }
     // Whether the id was there. Never allocates.
-    bool removeFiled(uint32_t id) noexcept { return removeFrom(0, m_Filed, id, m_Filed); }
-    bool removePlaced(uint32_t id) noexcept { return removeFrom(m_Filed, m_Placed, id, m_Placed); }
+    bool removeFiled(uint32_t id) noexcept
+    {
+        const uint32_t at = find(0, m_Filed, id);
+        if (at == m_Filed)
+            return false;
+        // The last filed entry fills the hole, the last placed one its place.
+        moveEntry(m_Filed - 1, at);
+        moveEntry(total() - 1, m_Filed - 1);
+        --m_Filed;
+        shrinkIfSmall();
+        return true;
+    }
+    bool removePlaced(uint32_t id) noexcept
+    {
+        const uint32_t at = find(m_Filed, total(), id);
+        if (at == total())
+            return false;
+        moveEntry(total() - 1, at);
+        --m_Placed;
+        shrinkIfSmall();
+        return true;
+    }
     void clearFiled() noexcept
     {
-        if (m_Filed == 0)
-            return;
-        if (!onHeap()) {
-            std::memmove(m_Inline, m_Inline + m_Filed, m_Placed * sizeof(uint32_t));
-        } else if (m_Placed > kInline) {
-            std::memmove(m_Heap.ids, m_Heap.ids + m_Filed, m_Placed * sizeof(uint32_t));
-        } else {
-            uint32_t* block = m_Heap.ids;
-            std::memcpy(m_Inline, block + m_Filed, m_Placed * sizeof(uint32_t));
-            delete[] block;
-        }
+        for (uint32_t i = 0; i < m_Placed; ++i)
+            moveEntry(m_Filed + i, i);
         m_Filed = 0;
+        shrinkIfSmall();
     }
 
 private:
-    static constexpr uint32_t kInline = 4;
+    static constexpr uint32_t kInline = 2;
+    // A heap block of `capacity` ids and as many masks, in whole words.
+    static std::size_t blockWords(uint32_t capacity) { return capacity + (capacity + 1) / 2; }
 
     uint32_t total() const { return m_Filed + m_Placed; }
-    const uint32_t* data() const { return onHeap() ? m_Heap.ids : m_Inline; }
+    uint32_t* idData() { return onHeap() ? m_Heap.block : m_Inline.ids; }
+    const uint32_t* idData() const { return onHeap() ? m_Heap.block : m_Inline.ids; }
+    uint16_t* maskData()
+    {
+        return onHeap() ? reinterpret_cast<uint16_t*>(m_Heap.block + m_Heap.capacity) : m_Inline.masks;
+    }
+    const uint16_t* maskData() const { return const_cast<PageIds*>(this)->maskData(); }
 
-    void insertAt(uint32_t at, uint32_t id, uint32_t& counter)
+    template <typename Visit>
+    void forEachIn(uint32_t first, uint32_t last, uint16_t mask, Visit& visit) const
+    {
+        const uint32_t* ids = idData();
+        const uint16_t* masks = maskData();
+        for (uint32_t i = first; i < last; ++i)
+            if (masks[i] & mask)
+                visit(ids[i]);
+    }
+    uint32_t find(uint32_t first, uint32_t last, uint32_t id) const
+    {
+        const uint32_t* ids = idData();
+        while (first < last && ids[first] != id)
+            ++first;
+        return first;
+    }
+    void moveEntry(uint32_t from, uint32_t to) noexcept
+    {
+        idData()[to] = idData()[from];
+        maskData()[to] = maskData()[from];
+    }
+    void reserveOne()
     {
         const uint32_t count = total();
-        if (count < kInline) {
-            std::memmove(m_Inline + at + 1, m_Inline + at, (count - at) * sizeof(uint32_t));
-            m_Inline[at] = id;
-        } else if (count == kInline || count == m_Heap.capacity) {
-            const uint32_t capacity = count == kInline ? 2 * kInline : 2 * count;
-            uint32_t* block = new uint32_t[capacity];
-            const uint32_t* from = count == kInline ? m_Inline : m_Heap.ids;
-            std::memcpy(block, from, at * sizeof(uint32_t));
-            block[at] = id;
-            std::memcpy(block + at + 1, from + at, (count - at) * sizeof(uint32_t));
-            if (count > kInline)
-                delete[] m_Heap.ids;
-            m_Heap.ids = block;
-            m_Heap.capacity = capacity;
-        } else {
-            std::memmove(m_Heap.ids + at + 1, m_Heap.ids + at, (count - at) * sizeof(uint32_t));
-            m_Heap.ids[at] = id;
-        }
-        ++counter;
+        const uint32_t capacity = onHeap() ? m_Heap.capacity : kInline;
+        if (count < capacity)
+            return;
+        const uint32_t grown = 2 * capacity;
+        uint32_t* block = new uint32_t[blockWords(grown)];
+        std::memcpy(block, idData(), count * sizeof(uint32_t));
+        std::memcpy(reinterpret_cast<uint16_t*>(block + grown), maskData(), count * sizeof(uint16_t));
+        if (onHeap())
+            delete[] m_Heap.block;
+        m_Heap.block = block;
+        m_Heap.capacity = grown;
+        m_OnHeap = true;
     }
-
-    bool removeFrom(uint32_t first, uint32_t n, uint32_t id, uint32_t& counter) noexcept
+    // Back into the page once the entries fit there again.
+    void shrinkIfSmall() noexcept
     {
-        const uint32_t count = total();
-        const uint32_t* ids = data();
-        uint32_t at = first;
-        while (at < first + n && ids[at] != id)
-            ++at;
-        if (at == first + n)
-            return false;
-        if (count == kInline + 1) {
-            // Back into the cell.
-            uint32_t* block = m_Heap.ids;
-            std::memcpy(m_Inline, block, at * sizeof(uint32_t));
-            std::memcpy(m_Inline + at, block + at + 1, (count - at - 1) * sizeof(uint32_t));
-            delete[] block;
-        } else {
-            uint32_t* values = count > kInline ? m_Heap.ids : m_Inline;
-            std::memmove(values + at, values + at + 1, (count - at - 1) * sizeof(uint32_t));
-        }
-        --counter;
-        return true;
+        if (!onHeap() || total() > kInline)
+            return;
+        uint32_t* block = m_Heap.block;
+        const uint16_t* masks = reinterpret_cast<const uint16_t*>(block + m_Heap.capacity);
+        Inline small{};
+        std::memcpy(small.ids, block, total() * sizeof(uint32_t));
+        std::memcpy(small.masks, masks, total() * sizeof(uint16_t));
+        delete[] block;
+        m_Inline = small;
+        m_OnHeap = false;
     }
 
-    void copyFrom(const CellIds& other)
+    void copyFrom(const PageIds& other)
     {
         if (other.onHeap()) {
-            m_Heap.ids = new uint32_t[other.m_Heap.capacity];
+            m_Heap.block = new uint32_t[blockWords(other.m_Heap.capacity)];
             m_Heap.capacity = other.m_Heap.capacity;
-            std::memcpy(m_Heap.ids, other.m_Heap.ids, other.total() * sizeof(uint32_t));
+            std::memcpy(m_Heap.block, other.m_Heap.block, blockWords(other.m_Heap.capacity) * sizeof(uint32_t));
         } else {
-            std::memcpy(m_Inline, other.m_Inline, sizeof(m_Inline));
+            m_Inline = other.m_Inline;
         }
+        m_OnHeap = other.m_OnHeap;
         m_Filed = other.m_Filed;
         m_Placed = other.m_Placed;
     }
-    void takeFrom(CellIds& other) noexcept
+    void takeFrom(PageIds& other) noexcept
     {
-        std::memcpy(m_Inline, other.m_Inline, sizeof(m_Inline)); // the inline ids, or the heap block
+        if (other.onHeap())
+            m_Heap = other.m_Heap;
+        else
+            m_Inline = other.m_Inline;
+        m_OnHeap = other.m_OnHeap;
         m_Filed = other.m_Filed;
         m_Placed = other.m_Placed;
+        other.m_OnHeap = false;
         other.m_Filed = other.m_Placed = 0;
     }
     void release() noexcept
     {
         if (onHeap())
-            delete[] m_Heap.ids;
+            delete[] m_Heap.block;
+        m_OnHeap = false;
         m_Filed = m_Placed = 0;
     }
 
+    struct Inline {
+        uint32_t ids[kInline];
+        uint16_t masks[kInline];
+    };
+    struct Heap {
+        uint32_t* block;
+        uint32_t capacity;
+    };
     uint32_t m_Filed = 0;
-    uint32_t m_Placed = 0;
+    uint32_t m_Placed : 31;
+    uint32_t m_OnHeap : 1;
     union {
-        uint32_t m_Inline[kInline] = {};
-        struct {
-            uint32_t* ids;
-            uint32_t capacity;
-        } m_Heap;
+        Inline m_Inline = {};
+        Heap m_Heap;
     };
 };
-static_assert(sizeof(CellIds) == 24, "a cell slot is 32 bytes with its key");
+static_assert(sizeof(PageIds) == 24, "a page slot is 32 bytes with its key");
 
 class SpatialGrid {
 public:
@@ -296,10 +381,10 @@ public:
     // block's lower-left corner there).
     static int levelOf(const CellRange& range);
     static CellKey levelCell(const CellRange& range, int level) { return {range.x0 >> level, range.y0 >> level}; }
-    // Level cells in use over all levels, and the bytes the levels' tables
-    // and their lists take (the id table aside).
-    std::size_t cellCount() const;
-    // Ids in the cells, filed and placed.
+    // Pages in use over all levels, and the bytes the levels' tables and
+    // their lists take (the id table aside).
+    std::size_t pageCount() const;
+    // Entries in the pages, filed and placed (an id counts once per page).
     std::size_t idsKept() const;
     std::size_t tableBytes() const;
 
@@ -321,47 +406,47 @@ private:
     // stays the size of what it holds.
     static constexpr std::size_t kSweepAbove = 16;
 
-    using Cells = CellTable<CellKey, CellIds, CellKeyHash>;
-    // The cells of a level that lie in one block (each once).
-    struct BlockCells {
+    using Pages = CellTable<CellKey, PageIds, CellKeyHash>;
+    // The pages of a level that lie in one block of 4 x 4 pages (each once).
+    struct BlockPages {
         std::vector<CellKey> keys;
         bool empty() const { return keys.empty(); }
     };
-    using Blocks = CellTable<CellKey, BlockCells, CellKeyHash>;
+    using Blocks = CellTable<CellKey, BlockPages, CellKeyHash>;
     using Folded = std::array<uint64_t, 64>;
-    static constexpr int kBlockShift = 4;
+    static constexpr int kBlockShift = 2;
     struct Level {
-        Cells cells;
-        std::size_t filed = 0;   // filed ids in this level's cells (counted per cell)
-        std::size_t placed = 0;  // placed ids in this level's cells (counted per cell)
-        std::size_t emptied = 0; // cells emptied since the last sweep (an upper bound)
-        // The level's cells folded onto 64 x 64: bit (x & 63) of row
-        // (y & 63) is set when some cell with those low bits may be in the
+        Pages pages;
+        std::size_t filed = 0;   // filed entries in this level's pages
+        std::size_t placed = 0;  // placed entries in this level's pages
+        std::size_t emptied = 0; // pages emptied since the last sweep (an upper bound)
+        // The level's pages folded onto 64 x 64: bit (x & 63) of row
+        // (y & 63) is set when some page with those low bits may be in the
         // table (set on entry, redrawn by a sweep). A query then skips the
-        // cells it covers that are surely absent without hashing them.
+        // pages it covers that are surely absent without hashing them.
         Folded occupied{};
-        // The level's cells by blocks of 16 x 16 of them, and the blocks
-        // folded the same way: a query too wide to look at its cells one by
-        // one looks at its blocks, and meets only the cells near it, where
-        // walking the whole level would meet every cell the level holds.
+        // The level's pages by blocks of 4 x 4 of them, and the blocks
+        // folded the same way: a query too wide to look at its pages one by
+        // one looks at its blocks, and meets only the pages near it, where
+        // walking the whole level would meet every page the level holds.
         Blocks blocks;
         Folded occupiedBlocks{};
     };
 
     enum class Layer { Filed, Placed };
-    // Calls visit(key) for each cell an id with this block is kept in at
-    // its level.
+    // Calls visit(page, mask) for each page an id with this block is kept
+    // in at its level, with the mask of its home cells there.
     template <typename Visit>
-    static void forEachHome(const CellRange& range, int level, Visit&& visit);
+    static void forEachHomePage(const CellRange& range, int level, Visit&& visit);
     // Whether two blocks are kept in the same cells.
     static bool sameHomes(const CellRange& a, const CellRange& b);
     void keep(Layer layer, uint32_t id, const CellRange& range);
     void letGo(Layer layer, uint32_t id, const CellRange& range);
     void emptiedOne(Level& level);
-    // Sweeps the level's emptied cells out and redraws its occupancy.
+    // Sweeps the level's emptied pages out and redraws its occupancy.
     static void sweep(Level& level);
-    // Notes a cell new to the level in its block and the folded maps.
-    static void noteCell(Level& level, const CellKey& key);
+    // Notes a page new to the level in its block and the folded maps.
+    static void notePage(Level& level, const CellKey& key);
     static void mark(Folded& folded, const CellKey& key)
     {
         folded[static_cast<uint32_t>(key.y) & 63] |= uint64_t{1} << (static_cast<uint32_t>(key.x) & 63);
@@ -370,10 +455,11 @@ private:
     // folded map (in no set order).
     template <typename Visit>
     static void forEachMarked(const Folded& folded, const CellRange& range, Visit&& visit);
-    // Calls visit(ids of a cell) for every cell of the level whose ids can
-    // share a cell with the range.
+    // Calls visit(page, mask) for every page of the level whose ids can
+    // share a cell with the range, with the mask of the cells there whose
+    // ids can.
     template <typename Visit>
-    void forEachCellNear(const Level& level, int index, const CellRange& range, Visit&& visit) const;
+    void forEachPageNear(const Level& level, int index, const CellRange& range, Visit&& visit) const;
 
     std::array<Level, kLevels> m_Levels;
     // Bit L set: level L holds filed (placed) ids.
