@@ -90,7 +90,7 @@ public:
 
     Value& operator[](const Key& key)
     {
-        if ((m_Size + 1) * 2 > m_Slots.size())
+        if ((m_Size + 1) * 4 > m_Slots.size() * 3)
             grow();
         Slot* slot = lookup(key);
         if (isFree(*slot)) {
@@ -119,7 +119,7 @@ public:
         if (m_Size == 0)
             return;
         std::size_t capacity = kFewestSlots;
-        while (capacity < (m_Size + 1) * 2)
+        while (capacity * 3 < (m_Size + 1) * 4)
             capacity *= 2;
         m_Slots = std::vector<Slot>(capacity);
         for (Slot& slot : old) {
@@ -164,7 +164,7 @@ private:
         }
     }
 
-    std::vector<Slot> m_Slots; // a power of two in size, at most half used
+    std::vector<Slot> m_Slots; // a power of two in size, at most three quarters used
     std::size_t m_Size = 0;
 };
 

@@ -59,21 +59,23 @@ CollisionManager::Body& CollisionManager::bodyOf(uint32_t id)
 {
     if (Body* body = findBody(id))
         return *body;
-    // Room first (the arrays, then the index entry): when an allocation
-    // fails, nothing has changed.
-    if (m_Bodies.size() == m_Bodies.capacity() || m_Stamps.size() == m_Stamps.capacity()
-        || m_BodyIds.size() == m_BodyIds.capacity()) {
-        const std::size_t capacity = std::max<std::size_t>(16, m_Bodies.size() * 2);
-        m_Bodies.reserve(capacity);
-        m_Stamps.reserve(capacity);
-        m_BodyIds.reserve(capacity);
-    }
-    m_BodyIndex.set(id, static_cast<uint32_t>(m_Bodies.size()));
+    // Each step undone when a later one runs out of memory: then nothing
+    // has changed.
     Body& fresh = m_Bodies.emplace_back();
-    GridStamps& stamps = m_Stamps.emplace_back();
-    m_BodyIds.push_back(id);
+    try {
+        m_BodyIds.emplace_back() = id;
+        try {
+            m_BodyIndex.set(id, static_cast<uint32_t>(m_Bodies.size() - 1));
+        } catch (...) {
+            m_BodyIds.pop_back();
+            throw;
+        }
+    } catch (...) {
+        m_Bodies.pop_back();
+        throw;
+    }
     if (const uint64_t* stamp = m_FirstMoves.find(id)) {
-        stamps.firstMove = *stamp;
+        fresh.firstMove = *stamp;
         m_FirstMoves.erase(id);
     }
     return fresh;
@@ -88,33 +90,13 @@ void CollisionManager::dropBody(uint32_t id) noexcept
     const uint32_t last = static_cast<uint32_t>(m_Bodies.size() - 1);
     if (at != last) {
         m_Bodies[at] = std::move(m_Bodies[last]);
-        m_Stamps[at] = m_Stamps[last];
         m_BodyIds[at] = m_BodyIds[last];
         *m_BodyIndex.find(m_BodyIds[at]) = at;
     }
+    // After a wave of short-lived objects, the chunks go with them.
     m_Bodies.pop_back();
-    m_Stamps.pop_back();
     m_BodyIds.pop_back();
     m_BodyIndex.erase(id);
-    // After a wave of short-lived objects, the arrays shrink with what lives.
-    if (m_Bodies.capacity() > 64 && m_Bodies.size() * 4 < m_Bodies.capacity()) {
-        try {
-            std::vector<Body> bodies;
-            std::vector<GridStamps> stamps;
-            std::vector<uint32_t> ids;
-            bodies.reserve(m_Bodies.size() * 2);
-            stamps.reserve(m_Bodies.size() * 2);
-            ids.reserve(m_Bodies.size() * 2);
-            std::move(m_Bodies.begin(), m_Bodies.end(), std::back_inserter(bodies));
-            stamps.assign(m_Stamps.begin(), m_Stamps.end());
-            ids.assign(m_BodyIds.begin(), m_BodyIds.end());
-            m_Bodies.swap(bodies);
-            m_Stamps.swap(stamps);
-            m_BodyIds.swap(ids);
-        } catch (const std::bad_alloc&) {
-            // Kept as they are: only their spare room is lost.
-        }
-    }
 }
 
 const BoxList* CollisionManager::findBoxes(uint32_t id) const
@@ -181,12 +163,12 @@ void CollisionManager::stampMove(uint32_t id, Body* body)
     // Every move is stamped, sprites without boxes included: one of them may
     // get a box before the next frame, and then takes its place in the grid
     // by its first move, as if it had been listed then.
-    const uint64_t* stamp = body ? &stampsOf(body).firstMove : m_FirstMoves.find(id);
+    const uint64_t* stamp = body ? &body->firstMove : m_FirstMoves.find(id);
     if (stamp && (*stamp >> 32) == m_GridUpdates)
         return;
     const uint64_t now = (m_GridUpdates << 32) | m_MoveSequence++;
     if (body)
-        stampsOf(body).firstMove = now;
+        body->firstMove = now;
     else
         m_FirstMoves.set(id, now);
 }
@@ -197,13 +179,12 @@ void CollisionManager::listMoved(uint32_t id, Body* body)
     // their order at the update. (Ids without a record are gone: they only
     // leave the grid, and their place does not matter.)
     if (body) {
-        GridStamps& stamps = stampsOf(body);
-        if (stamps.listedFor == m_GridUpdates)
+        if (body->listedFor == m_GridUpdates)
             return;
-        stamps.listedFor = m_GridUpdates;
-        if (stamps.firstMove < m_LastListed)
+        body->listedFor = m_GridUpdates;
+        if (body->firstMove < m_LastListed)
             m_MovedUnsorted = true;
-        m_LastListed = std::max(m_LastListed, stamps.firstMove);
+        m_LastListed = std::max(m_LastListed, body->firstMove);
     }
     m_Moved.push_back(id);
     // Only a drawn scene updates its grid; in one that is not, objects that
@@ -244,7 +225,7 @@ void CollisionManager::setAutoOrder(uint32_t id, int32_t order)
 void CollisionManager::remove(uint32_t id)
 {
     Body* body = findBody(id);
-    const bool listed = body && stampsOf(body).listedFor == m_GridUpdates;
+    const bool listed = body && body->listedFor == m_GridUpdates;
     // The grid lets go of it at the next frame, from the moved list. Room on
     // that list is made first: a removal either completes or changes
     // nothing (taking back its overlaps asks the grid before it changes a
@@ -371,7 +352,7 @@ void CollisionManager::updateGrid()
         // and only leave the grid, which no order changes.
         const auto stampOf = [&](uint32_t id) {
             const Body* body = findBody(id);
-            return body ? stampsOf(body).firstMove : 0;
+            return body ? body->firstMove : 0;
         };
         std::stable_sort(m_Moved.begin(), m_Moved.end(),
                          [&](uint32_t a, uint32_t b) { return stampOf(a) < stampOf(b); });
@@ -396,9 +377,8 @@ void CollisionManager::updateGrid()
 
 void CollisionManager::clear()
 {
-    std::vector<Body>().swap(m_Bodies);
-    std::vector<GridStamps>().swap(m_Stamps);
-    std::vector<uint32_t>().swap(m_BodyIds);
+    m_Bodies.clear();
+    m_BodyIds.clear();
     m_BodyIndex.clear();
     m_AutoCount = 0;
     m_HitsWritten.clear();

@@ -6,10 +6,11 @@
 // what they walked into (or pushes a lower-order object out of the way).
 //
 // Everything the manager knows about an object sits in one Body record. The
-// records are kept side by side in one array (a removal moves the last one
-// into its place), reached through an IdTable from the id to the record's
-// place: no hashing, and memory in proportion to the objects with boxes,
-// however far apart their ids.
+// records are kept side by side in one chunked array (a removal moves the
+// last one into its place), reached through an IdTable from the id to the
+// record's place: no hashing, and memory in proportion to the objects with
+// boxes, however far apart their ids, without the spare half a doubling
+// array keeps.
 //
 // Two views in one grid (m_Grid), each cell holding a list for each, so
 // that a mover finds both of its cells in one cache line:
@@ -40,6 +41,7 @@
 #include "Collision/OrderIndex.h"
 #include "Collision/PositionAccess.h"
 #include "Collision/SpatialGrid.h"
+#include "Types/ChunkedArray.h"
 #include "Types/IdTable.h"
 #include "Types/InlineList.h"
 #include "Types/Vec2.h"
@@ -107,9 +109,7 @@ public:
     // Bytes held for the records and their index, for benchmarks.
     std::size_t recordBytes() const
     {
-        return m_Bodies.capacity() * sizeof(Body) + m_Stamps.capacity() * sizeof(GridStamps)
-               + m_BodyIds.capacity() * sizeof(uint32_t)
-               + m_BodyIndex.memoryBytes();
+        return m_Bodies.memoryBytes() + m_BodyIds.memoryBytes() + m_BodyIndex.memoryBytes();
     }
     // Auto-colliding objects with boxes that overlap another object's box.
     std::size_t overlappingCount() const { return m_Overlapping.size(); }
@@ -122,11 +122,9 @@ public:
 
 private:
     // What a mover reads of the objects near it (boxes, where push-out
-    // filed them) comes first, and the record fills one cache line, aligned
-    // to it. The grid update's stamps (GridStamps) sit in an array of their
-    // own at the same place, and hit lists apart (few objects have one at a
-    // time).
-    struct alignas(64) Body {
+    // filed them) comes first, within the first 32 bytes; hit lists are
+    // kept apart (few objects have one at a time).
+    struct Body {
         BoxList boxes;                    // object-local, in the order added
         // Push-out's view: placed in m_Grid at filedPos, in nearbyCells,
         // overlapping `overlaps` other placed objects.
@@ -134,18 +132,16 @@ private:
         CellRange nearbyCells;
         uint32_t overlaps = 0;
         int32_t order = 0;
+        // m_Grid: the id's first move since the last update (see
+        // stampMove), and the update it was last listed in m_Moved for.
+        uint64_t firstMove = 0;
+        uint64_t listedFor = 0;
+        uint32_t hitList = kNoHitList;    // this frame's is_colliding hits, in m_HitLists
         bool autoCollides = false;
         bool filed = false;
         bool queued = false;              // waiting in m_Refile
-        uint32_t hitList = kNoHitList;    // this frame's is_colliding hits, in m_HitLists
     };
-    // m_Grid: the id's first move since the last update (see stampMove), and
-    // the update it was last listed in m_Moved for.
-    struct GridStamps {
-        uint64_t firstMove = 0;
-        uint64_t listedFor = 0;
-    };
-    static_assert(sizeof(Body) == 64, "a record is one cache line");
+    static_assert(sizeof(Body) == 80, "a record is 80 bytes");
     static constexpr uint32_t kNoHitList = UINT32_MAX;
 
     // One object's resolution in progress: the walk over the other objects
@@ -173,7 +169,6 @@ private:
         return at ? &m_Bodies[*at] : nullptr;
     }
     const Body* findBody(uint32_t id) const { return const_cast<CollisionManager*>(this)->findBody(id); }
-    GridStamps& stampsOf(const Body* body) { return m_Stamps[static_cast<std::size_t>(body - m_Bodies.data())]; }
     bool hasBody(uint32_t id) const { return m_BodyIndex.contains(id); }
     // Drops the id's record; the last record takes its place.
     void dropBody(uint32_t id) noexcept;
@@ -215,11 +210,10 @@ private:
     void push(uint32_t id, types::Vec2 by);
 
     PositionAccess m_Positions;
-    // The records, their stamps and the id of each (at the same place), and
-    // each id's place.
-    std::vector<Body> m_Bodies;
-    std::vector<GridStamps> m_Stamps;
-    std::vector<uint32_t> m_BodyIds;
+    // The records and the id of each (at the same place), and each id's
+    // place.
+    types::ChunkedArray<Body> m_Bodies;
+    types::ChunkedArray<uint32_t, 10> m_BodyIds;
     types::IdTable<uint32_t> m_BodyIndex;
     std::size_t m_AutoCount = 0;      // objects with an order, boxes or not
 
