@@ -161,68 +161,73 @@ struct World {
     std::vector<std::pair<uint32_t, collision::AABB>> boxes;
 };
 
-void runWalls(int movers, int walls, int frames)
-{
-    World world;
-    Scene& scene = *world.scene;
-    std::mt19937 rng(7);
-    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+// One walls scene; several of them take their frames in turn, so that a
+// noisy moment of the shared machine falls on all of them alike.
+class WallsScene {
+public:
+    WallsScene(int movers, int walls) : m_Movers(movers), m_Walls(walls)
+    {
+        Scene& scene = *m_World.scene;
+        std::mt19937 rng(7);
+        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
 
-    // A square lattice with one site per object: walls take most sites at
-    // random, movers the rest, so every mover has walls around it.
-    const int total = movers + walls;
-    const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(total))));
-    std::vector<int> sites(static_cast<std::size_t>(side) * side);
-    for (std::size_t i = 0; i < sites.size(); ++i)
-        sites[i] = static_cast<int>(i);
-    std::shuffle(sites.begin(), sites.end(), rng);
-    const auto sitePos = [&](int site) {
-        return Vec2{(site % side) * kSpacing, (site / side) * kSpacing};
-    };
+        // A square lattice with one site per object: walls take most sites at
+        // random, movers the rest, so every mover has walls around it.
+        const int total = movers + walls;
+        const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(total))));
+        std::vector<int> sites(static_cast<std::size_t>(side) * side);
+        for (std::size_t i = 0; i < sites.size(); ++i)
+            sites[i] = static_cast<int>(i);
+        std::shuffle(sites.begin(), sites.end(), rng);
+        const auto sitePos = [&](int site) {
+            return Vec2{(site % side) * kSpacing, (site / side) * kSpacing};
+        };
 
-    // The walls' sprites first, then their boxes, then the grid's two views:
-    // the heap each step takes, per wall.
-    world.boxes.reserve(static_cast<std::size_t>(walls + movers));
-    std::vector<std::shared_ptr<Object>> wallObjects;
-    std::vector<std::pair<float, float>> extents;
-    for (int i = 0; i < walls; ++i) {
-        const float hw = 2.0f + 3.0f * unit(rng), hh = 2.0f + 3.0f * unit(rng);
-        wallObjects.push_back(scene.spawnObject(makeQuadAsset(hw, hh), world.desc,
-                                                sitePos(sites[static_cast<std::size_t>(i)]), 0));
-        extents.emplace_back(hw, hh);
-    }
-    const double spritesOnly = heapBytes();
-    for (int i = 0; i < walls; ++i) {
-        const auto [hw, hh] = extents[static_cast<std::size_t>(i)];
-        wallObjects[static_cast<std::size_t>(i)]->addCollisionBox(0, 0, hw, hh);
-        world.boxes.push_back({wallObjects[static_cast<std::size_t>(i)]->getId(), collision::AABB{{0, 0}, hw, hh}});
-    }
-    const double withBoxes = heapBytes();
-    scene.m_Collisions.beginFrame();            // the frame-start view
-    scene.m_Collisions.resolve(wallObjects[0]->getId(), {1.0f, 0.0f}); // push-out's view
-    const double withGrid = heapBytes();
-    wallObjects.clear();
-    std::vector<Mover> list;
-    std::vector<std::shared_ptr<Object>> plain;
-    for (int i = 0; i < movers; ++i) {
-        const Vec2 p = sitePos(sites[static_cast<std::size_t>(walls + i)]);
-        auto mover = world.body(p, 2, 2, 1);
-        mover->enableAutoCollides(1);
-        const float angle = unit(rng) * 6.2831853f;
-        list.push_back({mover, {0.6f * std::cos(angle), 0.6f * std::sin(angle)}});
-        plain.push_back(scene.spawnObject(makeQuadAsset(2, 2), world.desc, p, 1)); // the reference: no boxes
+        // The walls' sprites first, then their boxes, then the grid's two
+        // views: the heap each step takes, per wall.
+        m_World.boxes.reserve(static_cast<std::size_t>(walls + movers));
+        std::vector<std::shared_ptr<Object>> wallObjects;
+        std::vector<std::pair<float, float>> extents;
+        for (int i = 0; i < walls; ++i) {
+            const float hw = 2.0f + 3.0f * unit(rng), hh = 2.0f + 3.0f * unit(rng);
+            wallObjects.push_back(scene.spawnObject(makeQuadAsset(hw, hh), m_World.desc,
+                                                    sitePos(sites[static_cast<std::size_t>(i)]), 0));
+            extents.emplace_back(hw, hh);
+        }
+        const double spritesOnly = heapBytes();
+        for (int i = 0; i < walls; ++i) {
+            const auto [hw, hh] = extents[static_cast<std::size_t>(i)];
+            wallObjects[static_cast<std::size_t>(i)]->addCollisionBox(0, 0, hw, hh);
+            m_World.boxes.push_back(
+                {wallObjects[static_cast<std::size_t>(i)]->getId(), collision::AABB{{0, 0}, hw, hh}});
+        }
+        const double withBoxes = heapBytes();
+        scene.m_Collisions.beginFrame();                                   // the frame-start view
+        scene.m_Collisions.resolve(wallObjects[0]->getId(), {1.0f, 0.0f}); // push-out's view
+        const double withGrid = heapBytes();
+        for (int i = 0; i < movers; ++i) {
+            const Vec2 p = sitePos(sites[static_cast<std::size_t>(walls + i)]);
+            auto mover = m_World.body(p, 2, 2, 1);
+            mover->enableAutoCollides(1);
+            const float angle = unit(rng) * 6.2831853f;
+            m_List.push_back({mover, {0.6f * std::cos(angle), 0.6f * std::sin(angle)}});
+            m_Plain.push_back(scene.spawnObject(makeQuadAsset(2, 2), m_World.desc, p, 1)); // the reference: no boxes
+        }
+        std::printf("walls  memory, S %6d: collision %5.0f bytes per boxed wall (boxes %5.0f, the grid's two views "
+                    "%5.0f) | reference, same run: the wall's sprite %5.0f bytes\n",
+                    walls, (withGrid - spritesOnly) / walls, (withBoxes - spritesOnly) / walls,
+                    (withGrid - withBoxes) / walls, spritesOnly / walls);
     }
 
-    // Medians over the frames: the machine is shared and noisy.
-    std::vector<double> frameMs, beginMs, moveMs, queryMs, plainMs;
-    long contacts = 0;
-    for (int frame = 0; frame < frames + 3; ++frame) {
-        world.draw();
+    void frame(int frame)
+    {
+        Scene& scene = *m_World.scene;
+        m_World.draw();
         auto start = Clock::now();
         scene.m_Collisions.beginFrame();
         const double begun = millisecondsSince(start);
         double moving = 0.0, asking = 0.0;
-        for (Mover& mover : list) {
+        for (Mover& mover : m_List) {
             // Turn around now and then, so movers keep walking into walls.
             if (frame % 40 == 39)
                 mover.velocity = {-mover.velocity.y, mover.velocity.x};
@@ -232,33 +237,70 @@ void runWalls(int movers, int walls, int frames)
             step = Clock::now();
             const std::vector<collision::Hit> hits = mover.object->isColliding();
             asking += millisecondsSince(step);
-            contacts += hits[0].collision ? static_cast<long>(hits.size()) : 0;
+            m_Contacts += hits[0].collision ? static_cast<long>(hits.size()) : 0;
         }
         const double engine = millisecondsSince(start);
         start = Clock::now();
-        for (std::size_t i = 0; i < plain.size(); ++i)
-            plain[i]->move(list[i].velocity.x, list[i].velocity.y);
+        for (std::size_t i = 0; i < m_Plain.size(); ++i)
+            m_Plain[i]->move(m_List[i].velocity.x, m_List[i].velocity.y);
         const double moved = millisecondsSince(start);
+        ++m_Frames;
         if (frame >= 3) { // the first frames build the grids
-            frameMs.push_back(engine);
-            beginMs.push_back(begun);
-            moveMs.push_back(moving);
-            queryMs.push_back(asking);
-            plainMs.push_back(moved);
+            m_FrameMs.push_back(engine);
+            m_BeginMs.push_back(begun);
+            m_MoveMs.push_back(moving);
+            m_QueryMs.push_back(asking);
+            m_PlainMs.push_back(moved);
         }
     }
-    const double scanMs = world.scanMs(list, 20) * movers;
-    const double engineMs = median(frameMs);
-    std::printf("walls  M %5d, S %6d: engine %6.3f ms/frame (grid update %5.3f, moves with push-out %5.3f, "
-                "is_colliding %5.3f; %4.2f us per mover) | reference, same run: %d moves without collision "
-                "%5.3f ms, push-out by plain scan ~%7.1f ms/frame | %.0f contacts/frame\n",
-                movers, walls, engineMs, median(beginMs), median(moveMs), median(queryMs),
-                engineMs * 1000.0 / movers, movers, median(plainMs), scanMs,
-                static_cast<double>(contacts) / (frames + 3));
-    std::printf("walls  memory, S %6d: collision %5.0f bytes per boxed wall (boxes %5.0f, the grid's two views "
-                "%5.0f) | reference, same run: the wall's sprite %5.0f bytes\n",
-                walls, (withGrid - spritesOnly) / walls, (withBoxes - spritesOnly) / walls,
-                (withGrid - withBoxes) / walls, spritesOnly / walls);
+
+    // Prints the medians over the frames; returns the engine's, and the
+    // reference's in `plainMs`.
+    double report(double& plainMs)
+    {
+        const double scanMs = m_World.scanMs(m_List, 20) * m_Movers;
+        const double engineMs = median(m_FrameMs);
+        std::printf("walls  M %5d, S %6d: engine %6.3f ms/frame (grid update %5.3f, moves with push-out %5.3f, "
+                    "is_colliding %5.3f; %4.2f us per mover) | reference, same run: %d moves without collision "
+                    "%5.3f ms, push-out by plain scan ~%7.1f ms/frame | %.0f contacts/frame\n",
+                    m_Movers, m_Walls, engineMs, median(m_BeginMs), median(m_MoveMs), median(m_QueryMs),
+                    engineMs * 1000.0 / m_Movers, m_Movers, median(m_PlainMs), scanMs,
+                    static_cast<double>(m_Contacts) / m_Frames);
+        plainMs = median(m_PlainMs);
+        return engineMs;
+    }
+
+private:
+    int m_Movers, m_Walls;
+    World m_World;
+    std::vector<Mover> m_List;
+    std::vector<std::shared_ptr<Object>> m_Plain;
+    // Medians over the frames: the machine is shared and noisy.
+    std::vector<double> m_FrameMs, m_BeginMs, m_MoveMs, m_QueryMs, m_PlainMs;
+    long m_Contacts = 0;
+    int m_Frames = 0;
+};
+
+// The walls scenes of every size, their frames taken in turn.
+void runWalls(int movers, const std::vector<int>& sizes, int frames)
+{
+    std::vector<std::unique_ptr<WallsScene>> scenes;
+    for (int walls : sizes)
+        scenes.push_back(std::make_unique<WallsScene>(movers, walls));
+    for (int frame = 0; frame < frames + 3; ++frame)
+        for (auto& scene : scenes)
+            scene->frame(frame);
+    std::vector<double> engineMs, plainMs;
+    for (auto& scene : scenes) {
+        double plain = 0.0;
+        engineMs.push_back(scene->report(plain));
+        plainMs.push_back(plain);
+    }
+    // Movers among many walls should cost what they cost among few.
+    for (std::size_t i = 1; i < scenes.size(); ++i)
+        std::printf("walls  M %5d among S %6d / among S %6d walls: %.2fx the engine's time per frame | reference, "
+                    "same run: their moves without collision %.2fx\n",
+                    movers, sizes[i], sizes[0], engineMs[i] / engineMs[0], plainMs[i] / plainMs[0]);
 }
 
 // 50 movers of order 2 walk to and fro along their rows; C crates of order 1
@@ -663,8 +705,7 @@ int main(int argc, char** argv)
                 "between)\n");
     if (all || scene == "walls") {
         const int movers = argc > 2 ? std::atoi(argv[2]) : 1000;
-        for (int walls : sizes(argc, argv, 3, {10000, 100000}))
-            runWalls(movers, walls, frameCount(30));
+        runWalls(movers, sizes(argc, argv, 3, {10000, 100000}), frameCount(30));
     }
     if (all || scene == "crates") {
         for (int crates : sizes(argc, argv, 2, {10000, 100000}))

@@ -191,7 +191,7 @@ TEST(SpatialGridTest, FiledAndPlacedIdsShareCellsButNotLists)
     EXPECT_TRUE(placedNear(grid, CellRange{7000, 7000, 0, 0}).empty());
 }
 
-TEST(SpatialGridTest, ACellsListsMoveToTheHeapAndBackWithoutLosingAnId)
+TEST(SpatialGridTest, APagesListsMoveToTheHeapAndBackWithoutLosingAnId)
 {
     // Ids of both lists in one cell, past what the cell holds itself, then
     // taken out in a shuffled order.

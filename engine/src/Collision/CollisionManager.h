@@ -122,24 +122,24 @@ public:
 
 private:
     // What a mover reads of the objects near it (boxes, where push-out
-    // filed them) comes first, within the first 32 bytes; hit lists are
-    // kept apart (few objects have one at a time).
+    // filed them, its order) comes first, in the first 44 bytes; hit lists
+    // are kept apart (few objects have one at a time).
     struct Body {
         BoxList boxes;                    // object-local, in the order added
         // Push-out's view: placed in m_Grid at filedPos, in nearbyCells,
         // overlapping `overlaps` other placed objects.
         types::Vec2 filedPos;
-        CellRange nearbyCells;
-        uint32_t overlaps = 0;
+        bool filed = false;
+        bool autoCollides = false;
+        bool queued = false;              // waiting in m_Refile
         int32_t order = 0;
+        uint32_t overlaps = 0;
+        CellRange nearbyCells;
+        uint32_t hitList = kNoHitList;    // this frame's is_colliding hits, in m_HitLists
         // m_Grid: the id's first move since the last update (see
         // stampMove), and the update it was last listed in m_Moved for.
         uint64_t firstMove = 0;
         uint64_t listedFor = 0;
-        uint32_t hitList = kNoHitList;    // this frame's is_colliding hits, in m_HitLists
-        bool autoCollides = false;
-        bool filed = false;
-        bool queued = false;              // waiting in m_Refile
     };
     static_assert(sizeof(Body) == 80, "a record is 80 bytes");
     static constexpr uint32_t kNoHitList = UINT32_MAX;

@@ -243,7 +243,7 @@ private:
         const uint32_t capacity = onHeap() ? m_Heap.capacity : kInline;
         if (count < capacity)
             return;
-        const uint32_t grown = 2 * capacity;
+        const uint32_t grown = capacity + capacity / 2;
         uint32_t* block = new uint32_t[blockWords(grown)];
         std::memcpy(block, idData(), count * sizeof(uint32_t));
         std::memcpy(reinterpret_cast<uint16_t*>(block + grown), maskData(), count * sizeof(uint16_t));
