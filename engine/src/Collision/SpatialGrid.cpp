@@ -76,7 +76,9 @@ void SpatialGrid::keep(Layer layer, uint32_t id, const CellRange& range)
     const int index = levelOf(range);
     Level& level = m_Levels[static_cast<std::size_t>(index)];
     std::size_t& count = layer == Layer::Filed ? level.filed : level.placed;
-    uint32_t& levels = layer == Layer::Filed ? m_FiledLevels : m_PlacedLevels;
+    // Marked first: should a page run out of memory, the entries made
+    // before it are still looked at.
+    (layer == Layer::Filed ? m_FiledLevels : m_PlacedLevels) |= 1u << index;
     forEachHomePage(range, index, [&](CellKey key, uint16_t mask) {
         if (level.pages.find(key) == level.pages.end())
             notePage(level, key);
@@ -87,7 +89,6 @@ void SpatialGrid::keep(Layer layer, uint32_t id, const CellRange& range)
             ids.addPlaced(id, mask);
         ++count;
     });
-    levels |= 1u << index;
 }
 
 void SpatialGrid::letGo(Layer layer, uint32_t id, const CellRange& range)
