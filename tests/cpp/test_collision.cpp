@@ -464,6 +464,38 @@ TEST_F(Boxes, TheGridShowsFrameStartCellsUntilTheNextFrame)
     EXPECT_EQ(a->isColliding().size(), 1u);
 }
 
+TEST_F(Boxes, HitsAreTestedWhereObjectsAreNowWhetherOrNotPushOutHasRefiledThem)
+{
+    // Push-out files where objects stand once an auto-colliding object has
+    // moved; hits must still use where each one is at the moment of asking:
+    // moved since its filing, pushed (refiled at once), or still.
+    auto mover = body(-50, 0, 1, 1);
+    mover->enableAutoCollides(2);
+    auto a = body(0, 0, 2, 2);
+    auto b = body(4, 0, 2, 2); // touches a on the right
+    auto c = body(0, 4, 2, 2); // touches a from above
+    manager().beginFrame();
+    mover->move(1, 0);         // files everything for push-out
+    EXPECT_EQ(a->isColliding().size(), 2u);
+
+    manager().beginFrame();
+    b->move(0.5f, 0);          // no longer touches a; waits to be refiled
+    EXPECT_EQ(a->isColliding().size(), 1u);
+    manager().beginFrame();
+    b->move(-0.5f, 0);
+    EXPECT_EQ(a->isColliding().size(), 2u);
+
+    manager().beginFrame();
+    c->enableAutoCollides(1);
+    mover->moveTo(-2.5f, 4);   // overlaps c by 0.5 across: c, of a lower order, is shoved right
+    expectAt(*c, 0.5f, 4);
+    const std::vector<Hit> hits = a->isColliding();
+    ASSERT_EQ(hits.size(), 2u);
+    const Hit& withC = hits[0].B.pos.y == 4.0f ? hits[0] : hits[1];
+    EXPECT_EQ(withC.B.pos.x, 0.5f);
+    EXPECT_EQ(withC.B.pos.y, 4.0f);
+}
+
 TEST_F(Boxes, AutoMoverStopsExactlyAtAWallAndStillTouchesIt)
 {
     auto player = body(0, 0, 5, 5);

@@ -280,10 +280,15 @@ std::vector<Hit> CollisionManager::isColliding(uint32_t id)
     for (uint32_t other : m_QueryScratch) {
         if (other == id)
             continue;
-        const BoxList* otherBoxes = findBoxes(other);
-        if (!otherBoxes)
+        const Body* otherBody = findBody(other);
+        if (!otherBody || otherBody->boxes.empty())
             continue;
-        const Hit hit = firstHit(boxes, pos, *otherBoxes, m_Positions.position(other));
+        // Push-out's view is where the object is unless it moved since
+        // (then it waits to be refiled): read there, the object's own
+        // record answers without a look at the sprite.
+        const Vec2 otherPos = otherBody->filed && !otherBody->queued ? otherBody->filedPos
+                                                                     : m_Positions.position(other);
+        const Hit hit = firstHit(boxes, pos, otherBody->boxes, otherPos);
         if (!hit.collision)
             continue;
         if (body.hitList == kNoHitList) {

@@ -127,7 +127,9 @@ private:
     struct Body {
         BoxList boxes;                    // object-local, in the order added
         // Push-out's view: placed in m_Grid at filedPos, in nearbyCells,
-        // overlapping `overlaps` other placed objects.
+        // overlapping `overlaps` other placed objects. Every change of
+        // position queues the object or refiles it at once, so a filed
+        // object that is not queued stands at filedPos.
         types::Vec2 filedPos;
         bool filed = false;
         bool autoCollides = false;
