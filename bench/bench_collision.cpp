@@ -205,6 +205,7 @@ public:
         scene.m_Collisions.beginFrame();                                   // the frame-start view
         scene.m_Collisions.resolve(wallObjects[0]->getId(), {1.0f, 0.0f}); // push-out's view
         const double withGrid = heapBytes();
+        wallObjects.clear();
         for (int i = 0; i < movers; ++i) {
             const Vec2 p = sitePos(sites[static_cast<std::size_t>(walls + i)]);
             auto mover = m_World.body(p, 2, 2, 1);

@@ -226,6 +226,52 @@ TEST(SpatialGridTest, APagesListsMoveToTheHeapAndBackWithoutLosingAnId)
     EXPECT_TRUE(placedNear(grid, CellRange{3, 3, 4, 4}).empty());
 }
 
+TEST(SpatialGridTest, PagesGrowingTogetherKeepTheirIdsWhenTheirBlocksArePacked)
+{
+    // 400 pages filled a row of ids at a time, so that all of them grow
+    // through every block size together and the blocks they leave behind
+    // pile up; then most ids leave again. Whatever packing the grid does
+    // meanwhile, each page keeps exactly its ids, and the memory held stays
+    // in proportion to them.
+    SpatialGrid grid;
+    constexpr int32_t kPages = 400;
+    constexpr uint32_t kPerPage = 120;
+    const auto cellOf = [](int32_t page) { return CellRange{page * 4, page * 4, 0, 0}; };
+    for (uint32_t round = 0; round < kPerPage; ++round)
+        for (int32_t page = 0; page < kPages; ++page) {
+            const uint32_t id = round * kPages + static_cast<uint32_t>(page) + 1;
+            if (id % 2 == 0)
+                grid.insertRange(id, cellOf(page));
+            else
+                grid.place(id, CellRange{}, cellOf(page));
+        }
+    const std::size_t fullBytes = grid.tableBytes();
+    EXPECT_LT(fullBytes, std::size_t{kPages} * kPerPage * 6 * 2 + (1u << 20));
+    const auto expectPage = [&](int32_t page, uint32_t keptRounds) {
+        std::vector<uint32_t> filed, placed;
+        for (uint32_t round = 0; round < keptRounds; ++round) {
+            const uint32_t id = round * kPages + static_cast<uint32_t>(page) + 1;
+            (id % 2 == 0 ? filed : placed).push_back(id);
+        }
+        ASSERT_EQ(grid.queryRange(cellOf(page)), filed) << page;
+        ASSERT_EQ(placedNear(grid, cellOf(page)), placed) << page;
+    };
+    for (int32_t page = 0; page < kPages; ++page)
+        expectPage(page, kPerPage);
+    // The later rounds leave, a row at a time from the last.
+    for (uint32_t round = kPerPage; round-- > 10;)
+        for (int32_t page = 0; page < kPages; ++page) {
+            const uint32_t id = round * kPages + static_cast<uint32_t>(page) + 1;
+            if (id % 2 == 0)
+                grid.remove(id);
+            else
+                grid.place(id, cellOf(page), CellRange{});
+        }
+    for (int32_t page = 0; page < kPages; ++page)
+        expectPage(page, 10);
+    EXPECT_LT(grid.tableBytes(), fullBytes / 3); // without packing, every block would stay
+}
+
 TEST(SpatialGridTest, BothListsFollowAPlainMapThroughRandomChanges)
 {
     // Per list, the reference keeps each cell's ids in order. Queries of the

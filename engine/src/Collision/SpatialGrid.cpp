@@ -84,11 +84,13 @@ void SpatialGrid::keep(Layer layer, uint32_t id, const CellRange& range)
             notePage(level, key);
         PageIds& ids = level.pages[key];
         if (layer == Layer::Filed)
-            ids.addFiled(id, mask);
+            ids.addFiled(id, mask, m_PageBlocks);
         else
-            ids.addPlaced(id, mask);
+            ids.addPlaced(id, mask, m_PageBlocks);
         ++count;
     });
+    if (m_PageBlocks.wasteful())
+        packPageBlocks();
 }
 
 void SpatialGrid::letGo(Layer layer, uint32_t id, const CellRange& range)
@@ -102,7 +104,8 @@ void SpatialGrid::letGo(Layer layer, uint32_t id, const CellRange& range)
         const auto page = level.pages.find(key);
         if (page == level.pages.end())
             return;
-        if (!(layer == Layer::Filed ? page->second.removeFiled(id) : page->second.removePlaced(id)))
+        if (!(layer == Layer::Filed ? page->second.removeFiled(id, m_PageBlocks)
+                                    : page->second.removePlaced(id, m_PageBlocks)))
             return;
         --count;
         if (page->second.empty())
@@ -110,6 +113,8 @@ void SpatialGrid::letGo(Layer layer, uint32_t id, const CellRange& range)
     });
     if (count == 0)
         (layer == Layer::Filed ? m_FiledLevels : m_PlacedLevels) &= ~(1u << index);
+    if (m_PageBlocks.wasteful())
+        packPageBlocks();
 }
 
 void SpatialGrid::notePage(Level& level, const CellKey& key)
@@ -313,13 +318,42 @@ void SpatialGrid::sweep(Level& level)
     level.occupiedBlocks = redrawn.occupiedBlocks;
 }
 
+void SpatialGrid::packPageBlocks() noexcept
+{
+    // Copied first, then pointed at: when memory runs out midway, the
+    // pages keep their blocks and the copies go with the new slabs.
+    PageBlocks packed;
+    std::vector<uint32_t*> copies;
+    const auto forEachSlabBlock = [&](auto&& visit) {
+        for (Level& level : m_Levels)
+            for (auto& page : level.pages) {
+                int sizeClass = 0;
+                if (uint32_t* block = page.second.slabBlock(sizeClass))
+                    visit(page.second, block, sizeClass);
+            }
+    };
+    try {
+        forEachSlabBlock([&](PageIds&, uint32_t* block, int sizeClass) {
+            uint32_t* copy = packed.allocate(sizeClass);
+            std::memcpy(copy, block, PageBlocks::blockWords(PageBlocks::capacityOf(sizeClass)) * sizeof(uint32_t));
+            copies.push_back(copy);
+        });
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    std::size_t next = 0;
+    forEachSlabBlock([&](PageIds& page, uint32_t*, int) { page.useBlock(copies[next++]); });
+    packed.adoptLoose(m_PageBlocks);
+    m_PageBlocks.swap(packed);
+}
+
 void SpatialGrid::clearFiled()
 {
     for (Level& level : m_Levels) {
         if (level.filed == 0)
             continue;
         for (auto& page : level.pages)
-            page.second.clearFiled();
+            page.second.clearFiled(m_PageBlocks);
         sweep(level);
         level.filed = 0;
     }
@@ -329,8 +363,12 @@ void SpatialGrid::clearFiled()
 
 void SpatialGrid::clear()
 {
-    for (Level& level : m_Levels)
+    for (Level& level : m_Levels) {
+        for (auto& page : level.pages)
+            page.second.release(m_PageBlocks);
         level = Level{};
+    }
+    m_PageBlocks.clear();
     m_FiledLevels = m_PlacedLevels = 0;
     m_ObjectCells.clear();
 }
@@ -358,9 +396,8 @@ std::size_t SpatialGrid::tableBytes() const
         bytes += level.pages.capacity() * sizeof(Pages::Slot) + level.blocks.capacity() * sizeof(Blocks::Slot);
         for (const auto& block : level.blocks)
             bytes += block.second.keys.capacity() * sizeof(CellKey);
-        for (const auto& page : level.pages)
-            bytes += page.second.heapBytes();
     }
+    bytes += m_PageBlocks.memoryBytes();
     return bytes;
 }
 

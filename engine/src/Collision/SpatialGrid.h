@@ -31,7 +31,9 @@
 #pragma once
 
 #include "Collision/AABB.h"
+#include "Collision/CellRange.h"
 #include "Collision/CellTable.h"
+#include "Collision/PageIds.h"
 #include "Types/IdTable.h"
 
 #include <algorithm>
@@ -44,284 +46,12 @@
 
 namespace velmora::collision {
 
-struct CellKey {
-    int32_t x = 0;  // column: floor(world x / cell size), then >> level
-    int32_t y = 0;  // row: floor(world y / cell size), then >> level
-
-    bool operator==(const CellKey& other) const { return x == other.x && y == other.y; }
-};
-
-struct CellKeyHash {
-    std::size_t operator()(const CellKey& key) const
-    {
-        // Mixes both coordinates so that neighbouring cells spread over
-        // slots: a dense level then keeps its probe runs short.
-        uint64_t v = (static_cast<uint64_t>(static_cast<uint32_t>(key.x)) << 32) | static_cast<uint32_t>(key.y);
-        v ^= v >> 33;
-        v *= 0xff51afd7ed558ccdull;
-        v ^= v >> 33;
-        return static_cast<std::size_t>(v);
-    }
-};
-
-// The inclusive block of cells a box covers. Empty when the box has a NaN
-// coordinate (such a box touches nothing).
-struct CellRange {
-    int32_t x0 = 0, x1 = -1, y0 = 0, y1 = -1;
-
-    bool empty() const { return x1 < x0 || y1 < y0; }
-    uint64_t count() const
-    {
-        return empty() ? 0 : static_cast<uint64_t>(static_cast<int64_t>(x1) - x0 + 1)
-                                 * static_cast<uint64_t>(static_cast<int64_t>(y1) - y0 + 1);
-    }
-    bool operator==(const CellRange& other) const
-    {
-        return (empty() && other.empty())
-               || (x0 == other.x0 && x1 == other.x1 && y0 == other.y0 && y1 == other.y1);
-    }
-    bool contains(const CellKey& key) const { return key.x >= x0 && key.x <= x1 && key.y >= y0 && key.y <= y1; }
-    bool intersects(const CellRange& other) const
-    {
-        return !empty() && !other.empty() && x0 <= other.x1 && other.x0 <= x1 && y0 <= other.y1 && other.y0 <= y1;
-    }
-};
-
-// The cells of a level are kept by pages of 4 x 4; a page keeps every id
-// that has a home in one of its cells, once, with the mask of those cells
-// (bit 4 * (y & 3) + (x & 3)). Most cells hold one object or none, and
-// most objects fit in one page: an id then costs one entry (6 bytes) per
-// list, where one slot per cell cost 32 bytes or more per cell, used or
-// not. A query tests the masks, and reads no id whose cells it does not
-// share.
-constexpr int kPageShift = 2;
-inline CellKey pageOf(const CellKey& cell) { return {cell.x >> kPageShift, cell.y >> kPageShift}; }
-// The cells of the range that lie in the page, as a mask.
-inline uint16_t pageMask(const CellRange& range, const CellKey& page)
-{
-    const int32_t left = page.x * (1 << kPageShift), bottom = page.y * (1 << kPageShift);
-    const int32_t x0 = std::max(range.x0, left) - left, x1 = std::min(range.x1, left + 3) - left;
-    const int32_t y0 = std::max(range.y0, bottom) - bottom, y1 = std::min(range.y1, bottom + 3) - bottom;
-    if (x1 < x0 || y1 < y0)
-        return 0;
-    const uint32_t row = ((1u << (x1 - x0 + 1)) - 1) << x0;
-    uint32_t mask = 0;
-    for (int32_t y = y0; y <= y1; ++y)
-        mask |= row << (4 * y);
-    return static_cast<uint16_t>(mask);
-}
-
-// A page's two lists in 24 bytes: the filed entries, then the placed ones,
-// in the page itself while there are at most two in all (a lone object,
-// filed and placed), else on the heap: the ids, then their masks. Order
-// within a list is not kept (the grid orders what it finds itself).
-class PageIds {
-public:
-    PageIds() noexcept : m_Placed(0), m_OnHeap(0) {}
-    PageIds(const PageIds& other) : m_Placed(0), m_OnHeap(0) { copyFrom(other); }
-    PageIds(PageIds&& other) noexcept : m_Placed(0), m_OnHeap(0) { takeFrom(other); }
-    PageIds& operator=(const PageIds& other)
-    {
-        if (this != &other) {
-            PageIds copy(other);
-            release();
-            takeFrom(copy);
-        }
-        return *this;
-    }
-    PageIds& operator=(PageIds&& other) noexcept
-    {
-        if (this != &other) {
-            release();
-            takeFrom(other);
-        }
-        return *this;
-    }
-    ~PageIds() { release(); }
-
-    bool empty() const { return total() == 0; }
-    uint32_t filedCount() const { return m_Filed; }
-    uint32_t placedCount() const { return m_Placed; }
-    bool onHeap() const { return m_OnHeap; }
-    std::size_t heapBytes() const { return onHeap() ? blockWords(m_Heap.capacity) * sizeof(uint32_t) : 0; }
-
-    // Calls visit(id) for each filed (placed) id with a cell in `mask`.
-    template <typename Visit>
-    void forEachFiled(uint16_t mask, Visit&& visit) const { forEachIn(0, m_Filed, mask, visit); }
-    template <typename Visit>
-    void forEachPlaced(uint16_t mask, Visit&& visit) const { forEachIn(m_Filed, total(), mask, visit); }
-
-    // May throw std::bad_alloc, leaving the lists as they were.
-    void addFiled(uint32_t id, uint16_t mask)
-    {
-        reserveOne();
-        uint32_t* ids = idData();
-        uint16_t* masks = maskData();
-        // The first placed entry goes to the end, the new one takes its place.
-        ids[total()] = ids[m_Filed];
-        masks[total()] = masks[m_Filed];
-        ids[m_Filed] = id;
-        masks[m_Filed] = mask;
-        ++m_Filed;
-    }
-    void addPlaced(uint32_t id, uint16_t mask)
-    {
-        reserveOne();
-        idData()[total()] = id;
-        maskData()[total()] = mask;
-        ++m_Placed;
-    }
-    // Whether the id was there. Never allocates.
-    bool removeFiled(uint32_t id) noexcept
-    {
-        const uint32_t at = find(0, m_Filed, id);
-        if (at == m_Filed)
-            return false;
-        // The last filed entry fills the hole, the last placed one its place.
-        moveEntry(m_Filed - 1, at);
-        moveEntry(total() - 1, m_Filed - 1);
-        --m_Filed;
-        shrinkIfSmall();
-        return true;
-    }
-    bool removePlaced(uint32_t id) noexcept
-    {
-        const uint32_t at = find(m_Filed, total(), id);
-        if (at == total())
-            return false;
-        moveEntry(total() - 1, at);
-        --m_Placed;
-        shrinkIfSmall();
-        return true;
-    }
-    void clearFiled() noexcept
-    {
-        for (uint32_t i = 0; i < m_Placed; ++i)
-            moveEntry(m_Filed + i, i);
-        m_Filed = 0;
-        shrinkIfSmall();
-    }
-
-private:
-    static constexpr uint32_t kInline = 2;
-    // A heap block of `capacity` ids and as many masks, in whole words.
-    static std::size_t blockWords(uint32_t capacity) { return capacity + (capacity + 1) / 2; }
-
-    uint32_t total() const { return m_Filed + m_Placed; }
-    uint32_t* idData() { return onHeap() ? m_Heap.block : m_Inline.ids; }
-    const uint32_t* idData() const { return onHeap() ? m_Heap.block : m_Inline.ids; }
-    uint16_t* maskData()
-    {
-        return onHeap() ? reinterpret_cast<uint16_t*>(m_Heap.block + m_Heap.capacity) : m_Inline.masks;
-    }
-    const uint16_t* maskData() const { return const_cast<PageIds*>(this)->maskData(); }
-
-    template <typename Visit>
-    void forEachIn(uint32_t first, uint32_t last, uint16_t mask, Visit& visit) const
-    {
-        const uint32_t* ids = idData();
-        const uint16_t* masks = maskData();
-        for (uint32_t i = first; i < last; ++i)
-            if (masks[i] & mask)
-                visit(ids[i]);
-    }
-    uint32_t find(uint32_t first, uint32_t last, uint32_t id) const
-    {
-        const uint32_t* ids = idData();
-        while (first < last && ids[first] != id)
-            ++first;
-        return first;
-    }
-    void moveEntry(uint32_t from, uint32_t to) noexcept
-    {
-        idData()[to] = idData()[from];
-        maskData()[to] = maskData()[from];
-    }
-    void reserveOne()
-    {
-        const uint32_t count = total();
-        const uint32_t capacity = onHeap() ? m_Heap.capacity : kInline;
-        if (count < capacity)
-            return;
-        const uint32_t grown = capacity + capacity / 2;
-        uint32_t* block = new uint32_t[blockWords(grown)];
-        std::memcpy(block, idData(), count * sizeof(uint32_t));
-        std::memcpy(reinterpret_cast<uint16_t*>(block + grown), maskData(), count * sizeof(uint16_t));
-        if (onHeap())
-            delete[] m_Heap.block;
-        m_Heap.block = block;
-        m_Heap.capacity = grown;
-        m_OnHeap = true;
-    }
-    // Back into the page once the entries fit there again.
-    void shrinkIfSmall() noexcept
-    {
-        if (!onHeap() || total() > kInline)
-            return;
-        uint32_t* block = m_Heap.block;
-        const uint16_t* masks = reinterpret_cast<const uint16_t*>(block + m_Heap.capacity);
-        Inline small{};
-        std::memcpy(small.ids, block, total() * sizeof(uint32_t));
-        std::memcpy(small.masks, masks, total() * sizeof(uint16_t));
-        delete[] block;
-        m_Inline = small;
-        m_OnHeap = false;
-    }
-
-    void copyFrom(const PageIds& other)
-    {
-        if (other.onHeap()) {
-            m_Heap.block = new uint32_t[blockWords(other.m_Heap.capacity)];
-            m_Heap.capacity = other.m_Heap.capacity;
-            std::memcpy(m_Heap.block, other.m_Heap.block, blockWords(other.m_Heap.capacity) * sizeof(uint32_t));
-        } else {
-            m_Inline = other.m_Inline;
-        }
-        m_OnHeap = other.m_OnHeap;
-        m_Filed = other.m_Filed;
-        m_Placed = other.m_Placed;
-    }
-    void takeFrom(PageIds& other) noexcept
-    {
-        if (other.onHeap())
-            m_Heap = other.m_Heap;
-        else
-            m_Inline = other.m_Inline;
-        m_OnHeap = other.m_OnHeap;
-        m_Filed = other.m_Filed;
-        m_Placed = other.m_Placed;
-        other.m_OnHeap = false;
-        other.m_Filed = other.m_Placed = 0;
-    }
-    void release() noexcept
-    {
-        if (onHeap())
-            delete[] m_Heap.block;
-        m_OnHeap = false;
-        m_Filed = m_Placed = 0;
-    }
-
-    struct Inline {
-        uint32_t ids[kInline];
-        uint16_t masks[kInline];
-    };
-    struct Heap {
-        uint32_t* block;
-        uint32_t capacity;
-    };
-    uint32_t m_Filed = 0;
-    uint32_t m_Placed : 31;
-    uint32_t m_OnHeap : 1;
-    union {
-        Inline m_Inline = {};
-        Heap m_Heap;
-    };
-};
-static_assert(sizeof(PageIds) == 24, "a page slot is 32 bytes with its key");
-
 class SpatialGrid {
 public:
     explicit SpatialGrid(float cellSize = 12.0f) : m_CellSize(cellSize) {}
+    SpatialGrid(const SpatialGrid&) = delete;
+    SpatialGrid& operator=(const SpatialGrid&) = delete;
+    ~SpatialGrid() { clear(); }
 
     CellRange cellRange(const AABB& bounds) const;
 
@@ -443,6 +173,9 @@ private:
     void keep(Layer layer, uint32_t id, const CellRange& range);
     void letGo(Layer layer, uint32_t id, const CellRange& range);
     void emptiedOne(Level& level);
+    // Moves every page's block into fresh slabs, packed, leaving the freed
+    // blocks behind.
+    void packPageBlocks() noexcept;
     // Sweeps the level's emptied pages out and redraws its occupancy.
     static void sweep(Level& level);
     // Notes a page new to the level in its block and the folded maps.
@@ -462,6 +195,8 @@ private:
     void forEachPageNear(const Level& level, int index, const CellRange& range, Visit&& visit) const;
 
     std::array<Level, kLevels> m_Levels;
+    // The blocks of the pages whose lists outgrow them.
+    PageBlocks m_PageBlocks;
     // Bit L set: level L holds filed (placed) ids.
     uint32_t m_FiledLevels = 0;
     uint32_t m_PlacedLevels = 0;
