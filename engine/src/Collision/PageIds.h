@@ -10,7 +10,7 @@
 // share.
 //
 // A page's lists outgrow it into blocks of a few sizes, carved from the
-// grid's own slabs (PageBlocks): the many small blocks sit together, and
+// grid's own slabs (PageSlabs): the many small blocks sit together, and
 // their coming and going leaves no holes in the heap for the game's next
 // objects to be scattered into.
 // ---------------------------------------------------------------------------
@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace velmora::collision {
@@ -50,16 +51,20 @@ inline uint16_t pageMask(const CellRange& range, const CellKey& page)
 // before. Blocks up to kSlabBytes / 8 come from slabs of kSlabBytes, with a
 // free list per class; larger ones from the heap. Slabs are given back by
 // clear() only.
-class PageBlocks {
+class PageSlabs {
 public:
-    static constexpr int kClasses = 40;
-    static uint32_t capacityOf(int sizeClass)
-    {
+    // Up to about 570 million entries in one page.
+    static constexpr int kClasses = 48;
+    static constexpr std::array<uint32_t, kClasses> kCapacities = [] {
+        std::array<uint32_t, kClasses> capacities{};
         uint32_t capacity = 3;
-        for (int k = 0; k < sizeClass; ++k)
+        for (uint32_t& each : capacities) {
+            each = capacity;
             capacity += capacity / 2;
-        return capacity;
-    }
+        }
+        return capacities;
+    }();
+    static uint32_t capacityOf(int sizeClass) { return kCapacities[static_cast<std::size_t>(sizeClass)]; }
     static int classOf(uint32_t capacity)
     {
         int sizeClass = 0;
@@ -72,10 +77,10 @@ public:
     // Whether blocks of the class come from the heap rather than slabs.
     static bool isLoose(int sizeClass) { return blockWords(capacityOf(sizeClass)) * sizeof(uint32_t) > kSlabBytes / 8; }
 
-    PageBlocks() = default;
-    PageBlocks(const PageBlocks&) = delete;
-    PageBlocks& operator=(const PageBlocks&) = delete;
-    ~PageBlocks() { clear(); }
+    PageSlabs() = default;
+    PageSlabs(const PageSlabs&) = delete;
+    PageSlabs& operator=(const PageSlabs&) = delete;
+    ~PageSlabs() { clear(); }
 
     // May throw std::bad_alloc.
     uint32_t* allocate(int sizeClass)
@@ -125,7 +130,7 @@ public:
         return freeBytes > 4 * kSlabBytes && freeBytes * 4 > m_Slabs.size() * kSlabBytes;
     }
     // Takes the other's slabs and blocks, and gives it these.
-    void swap(PageBlocks& other) noexcept
+    void swap(PageSlabs& other) noexcept
     {
         std::swap(m_Classes, other.m_Classes);
         m_Slabs.swap(other.m_Slabs);
@@ -133,7 +138,7 @@ public:
         std::swap(m_FreeWords, other.m_FreeWords);
     }
     // Counts loose blocks allocated by the other pool as this one's.
-    void adoptLoose(PageBlocks& other) noexcept
+    void adoptLoose(PageSlabs& other) noexcept
     {
         m_LooseBytes += other.m_LooseBytes;
         other.m_LooseBytes = 0;
@@ -164,7 +169,7 @@ private:
 
 // A page's two lists in 24 bytes: the filed entries, then the placed ones,
 // in the page itself while there are at most two in all (a lone object,
-// filed and placed), else in a block of the grid's PageBlocks: the ids, then
+// filed and placed), else in a block of the grid's PageSlabs: the ids, then
 // their masks. Order within a list is not kept (the grid orders what it
 // finds itself). The grid owns the blocks: a page is copied as bytes, and
 // whoever drops a page with a block gives the block back (release()).
@@ -178,7 +183,7 @@ public:
     bool onHeap() const { return m_OnHeap; }
     std::size_t blockBytes() const
     {
-        return onHeap() ? PageBlocks::blockWords(m_Heap.capacity) * sizeof(uint32_t) : 0;
+        return onHeap() ? PageSlabs::blockWords(m_Heap.capacity) * sizeof(uint32_t) : 0;
     }
 
     // Calls visit(id) for each filed (placed) id with a cell in `mask`.
@@ -188,9 +193,9 @@ public:
     void forEachPlaced(uint16_t mask, Visit&& visit) const { forEachIn(m_Filed, total(), mask, visit); }
 
     // May throw std::bad_alloc, leaving the lists as they were.
-    void addFiled(uint32_t id, uint16_t mask, PageBlocks& blocks)
+    void addFiled(uint32_t id, uint16_t mask, PageSlabs& slabs)
     {
-        reserveOne(blocks);
+        reserveOne(slabs);
         uint32_t* ids = idData();
         uint16_t* masks = maskData();
         // The first placed entry goes to the end, the new one takes its place.
@@ -200,15 +205,15 @@ public:
         masks[m_Filed] = mask;
         ++m_Filed;
     }
-    void addPlaced(uint32_t id, uint16_t mask, PageBlocks& blocks)
+    void addPlaced(uint32_t id, uint16_t mask, PageSlabs& slabs)
     {
-        reserveOne(blocks);
+        reserveOne(slabs);
         idData()[total()] = id;
         maskData()[total()] = mask;
         ++m_Placed;
     }
     // Whether the id was there. Never allocates.
-    bool removeFiled(uint32_t id, PageBlocks& blocks) noexcept
+    bool removeFiled(uint32_t id, PageSlabs& slabs) noexcept
     {
         const uint32_t at = find(0, m_Filed, id);
         if (at == m_Filed)
@@ -217,25 +222,25 @@ public:
         moveEntry(m_Filed - 1, at);
         moveEntry(total() - 1, m_Filed - 1);
         --m_Filed;
-        shrinkIfSmall(blocks);
+        shrinkIfSmall(slabs);
         return true;
     }
-    bool removePlaced(uint32_t id, PageBlocks& blocks) noexcept
+    bool removePlaced(uint32_t id, PageSlabs& slabs) noexcept
     {
         const uint32_t at = find(m_Filed, total(), id);
         if (at == total())
             return false;
         moveEntry(total() - 1, at);
         --m_Placed;
-        shrinkIfSmall(blocks);
+        shrinkIfSmall(slabs);
         return true;
     }
-    void clearFiled(PageBlocks& blocks) noexcept
+    void clearFiled(PageSlabs& slabs) noexcept
     {
         for (uint32_t i = 0; i < m_Placed; ++i)
             moveEntry(m_Filed + i, i);
         m_Filed = 0;
-        shrinkIfSmall(blocks);
+        shrinkIfSmall(slabs);
     }
     // For packing blocks: the page's block in a slab (null when it has
     // none or a loose one), and a copy of it to use instead.
@@ -243,15 +248,15 @@ public:
     {
         if (!onHeap())
             return nullptr;
-        sizeClass = PageBlocks::classOf(m_Heap.capacity);
-        return PageBlocks::isLoose(sizeClass) ? nullptr : m_Heap.block;
+        sizeClass = PageSlabs::classOf(m_Heap.capacity);
+        return PageSlabs::isLoose(sizeClass) ? nullptr : m_Heap.block;
     }
     void useBlock(uint32_t* copy) noexcept { m_Heap.block = copy; }
     // Gives the block back and empties the page.
-    void release(PageBlocks& blocks) noexcept
+    void release(PageSlabs& slabs) noexcept
     {
         if (onHeap())
-            blocks.release(m_Heap.block, PageBlocks::classOf(m_Heap.capacity));
+            slabs.release(m_Heap.block, PageSlabs::classOf(m_Heap.capacity));
         *this = PageIds{};
     }
 
@@ -288,43 +293,45 @@ private:
         idData()[to] = idData()[from];
         maskData()[to] = maskData()[from];
     }
-    void reserveOne(PageBlocks& blocks)
+    void reserveOne(PageSlabs& slabs)
     {
         const uint32_t count = total();
         if (count < (onHeap() ? m_Heap.capacity : kInline))
             return;
-        moveTo(onHeap() ? PageBlocks::classOf(m_Heap.capacity) + 1 : 0, blocks);
+        const int grown = onHeap() ? PageSlabs::classOf(m_Heap.capacity) + 1 : 0;
+        if (grown == PageSlabs::kClasses)
+            throw std::bad_alloc();
+        moveTo(grown, slabs);
     }
     // Back into the page once the entries fit there again, and into a block
     // of a smaller class once they fill a third of theirs.
-    void shrinkIfSmall(PageBlocks& blocks) noexcept
+    void shrinkIfSmall(PageSlabs& slabs) noexcept
     {
         if (!onHeap())
             return;
-        const int sizeClass = PageBlocks::classOf(m_Heap.capacity);
         if (total() <= kInline) {
             Inline small{};
             std::memcpy(small.ids, m_Heap.block, total() * sizeof(uint32_t));
             std::memcpy(small.masks, maskData(), total() * sizeof(uint16_t));
-            blocks.release(m_Heap.block, sizeClass);
+            slabs.release(m_Heap.block, PageSlabs::classOf(m_Heap.capacity));
             m_Inline = small;
             m_OnHeap = false;
-        } else if (sizeClass > 0 && total() * 3 <= m_Heap.capacity) {
+        } else if (total() * 3 <= m_Heap.capacity && m_Heap.capacity > PageSlabs::capacityOf(0)) {
             try {
-                moveTo(sizeClass - 1, blocks);
+                moveTo(PageSlabs::classOf(m_Heap.capacity) - 1, slabs);
             } catch (...) {
                 // Stays in the larger block.
             }
         }
     }
-    void moveTo(int sizeClass, PageBlocks& blocks)
+    void moveTo(int sizeClass, PageSlabs& slabs)
     {
-        const uint32_t capacity = PageBlocks::capacityOf(sizeClass);
-        uint32_t* block = blocks.allocate(sizeClass);
+        const uint32_t capacity = PageSlabs::capacityOf(sizeClass);
+        uint32_t* block = slabs.allocate(sizeClass);
         std::memcpy(block, idData(), total() * sizeof(uint32_t));
         std::memcpy(reinterpret_cast<uint16_t*>(block + capacity), maskData(), total() * sizeof(uint16_t));
         if (onHeap())
-            blocks.release(m_Heap.block, PageBlocks::classOf(m_Heap.capacity));
+            slabs.release(m_Heap.block, PageSlabs::classOf(m_Heap.capacity));
         m_Heap.block = block;
         m_Heap.capacity = capacity;
         m_OnHeap = true;

@@ -84,13 +84,13 @@ void SpatialGrid::keep(Layer layer, uint32_t id, const CellRange& range)
             notePage(level, key);
         PageIds& ids = level.pages[key];
         if (layer == Layer::Filed)
-            ids.addFiled(id, mask, m_PageBlocks);
+            ids.addFiled(id, mask, m_PageSlabs);
         else
-            ids.addPlaced(id, mask, m_PageBlocks);
+            ids.addPlaced(id, mask, m_PageSlabs);
         ++count;
     });
-    if (m_PageBlocks.wasteful())
-        packPageBlocks();
+    if (m_PageSlabs.wasteful())
+        packPageSlabs();
 }
 
 void SpatialGrid::letGo(Layer layer, uint32_t id, const CellRange& range)
@@ -104,8 +104,8 @@ void SpatialGrid::letGo(Layer layer, uint32_t id, const CellRange& range)
         const auto page = level.pages.find(key);
         if (page == level.pages.end())
             return;
-        if (!(layer == Layer::Filed ? page->second.removeFiled(id, m_PageBlocks)
-                                    : page->second.removePlaced(id, m_PageBlocks)))
+        if (!(layer == Layer::Filed ? page->second.removeFiled(id, m_PageSlabs)
+                                    : page->second.removePlaced(id, m_PageSlabs)))
             return;
         --count;
         if (page->second.empty())
@@ -113,8 +113,8 @@ void SpatialGrid::letGo(Layer layer, uint32_t id, const CellRange& range)
     });
     if (count == 0)
         (layer == Layer::Filed ? m_FiledLevels : m_PlacedLevels) &= ~(1u << index);
-    if (m_PageBlocks.wasteful())
-        packPageBlocks();
+    if (m_PageSlabs.wasteful())
+        packPageSlabs();
 }
 
 void SpatialGrid::notePage(Level& level, const CellKey& key)
@@ -318,11 +318,11 @@ void SpatialGrid::sweep(Level& level)
     level.occupiedBlocks = redrawn.occupiedBlocks;
 }
 
-void SpatialGrid::packPageBlocks() noexcept
+void SpatialGrid::packPageSlabs() noexcept
 {
     // Copied first, then pointed at: when memory runs out midway, the
     // pages keep their blocks and the copies go with the new slabs.
-    PageBlocks packed;
+    PageSlabs packed;
     std::vector<uint32_t*> copies;
     const auto forEachSlabBlock = [&](auto&& visit) {
         for (Level& level : m_Levels)
@@ -335,7 +335,7 @@ void SpatialGrid::packPageBlocks() noexcept
     try {
         forEachSlabBlock([&](PageIds&, uint32_t* block, int sizeClass) {
             uint32_t* copy = packed.allocate(sizeClass);
-            std::memcpy(copy, block, PageBlocks::blockWords(PageBlocks::capacityOf(sizeClass)) * sizeof(uint32_t));
+            std::memcpy(copy, block, PageSlabs::blockWords(PageSlabs::capacityOf(sizeClass)) * sizeof(uint32_t));
             copies.push_back(copy);
         });
     } catch (const std::bad_alloc&) {
@@ -343,8 +343,8 @@ void SpatialGrid::packPageBlocks() noexcept
     }
     std::size_t next = 0;
     forEachSlabBlock([&](PageIds& page, uint32_t*, int) { page.useBlock(copies[next++]); });
-    packed.adoptLoose(m_PageBlocks);
-    m_PageBlocks.swap(packed);
+    packed.adoptLoose(m_PageSlabs);
+    m_PageSlabs.swap(packed);
 }
 
 void SpatialGrid::clearFiled()
@@ -353,7 +353,7 @@ void SpatialGrid::clearFiled()
         if (level.filed == 0)
             continue;
         for (auto& page : level.pages)
-            page.second.clearFiled(m_PageBlocks);
+            page.second.clearFiled(m_PageSlabs);
         sweep(level);
         level.filed = 0;
     }
@@ -365,10 +365,10 @@ void SpatialGrid::clear()
 {
     for (Level& level : m_Levels) {
         for (auto& page : level.pages)
-            page.second.release(m_PageBlocks);
+            page.second.release(m_PageSlabs);
         level = Level{};
     }
-    m_PageBlocks.clear();
+    m_PageSlabs.clear();
     m_FiledLevels = m_PlacedLevels = 0;
     m_ObjectCells.clear();
 }
@@ -397,7 +397,7 @@ std::size_t SpatialGrid::tableBytes() const
         for (const auto& block : level.blocks)
             bytes += block.second.keys.capacity() * sizeof(CellKey);
     }
-    bytes += m_PageBlocks.memoryBytes();
+    bytes += m_PageSlabs.memoryBytes();
     return bytes;
 }
 

@@ -175,7 +175,7 @@ private:
     void emptiedOne(Level& level);
     // Moves every page's block into fresh slabs, packed, leaving the freed
     // blocks behind.
-    void packPageBlocks() noexcept;
+    void packPageSlabs() noexcept;
     // Sweeps the level's emptied pages out and redraws its occupancy.
     static void sweep(Level& level);
     // Notes a page new to the level in its block and the folded maps.
@@ -195,8 +195,8 @@ private:
     void forEachPageNear(const Level& level, int index, const CellRange& range, Visit&& visit) const;
 
     std::array<Level, kLevels> m_Levels;
-    // The blocks of the pages whose lists outgrow them.
-    PageBlocks m_PageBlocks;
+    // The slabs holding the blocks of pages whose lists outgrow them.
+    PageSlabs m_PageSlabs;
     // Bit L set: level L holds filed (placed) ids.
     uint32_t m_FiledLevels = 0;
     uint32_t m_PlacedLevels = 0;
