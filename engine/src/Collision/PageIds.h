@@ -178,13 +178,7 @@ public:
     PageIds() noexcept : m_Placed(0), m_OnHeap(0) {}
 
     bool empty() const { return total() == 0; }
-    uint32_t filedCount() const { return m_Filed; }
-    uint32_t placedCount() const { return m_Placed; }
     bool onHeap() const { return m_OnHeap; }
-    std::size_t blockBytes() const
-    {
-        return onHeap() ? PageSlabs::blockWords(m_Heap.capacity) * sizeof(uint32_t) : 0;
-    }
 
     // Calls visit(id) for each filed (placed) id with a cell in `mask`.
     template <typename Visit>

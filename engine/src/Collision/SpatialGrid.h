@@ -36,11 +36,9 @@
 #include "Collision/PageIds.h"
 #include "Types/IdTable.h"
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <utility>
 #include <vector>
 

@@ -28,19 +28,19 @@ public:
     T& operator[](std::size_t at) { return m_Chunks[at >> kChunkBits][at & (kChunk - 1)]; }
     const T& operator[](std::size_t at) const { return m_Chunks[at >> kChunkBits][at & (kChunk - 1)]; }
 
-    // Appends a default record. May throw std::bad_alloc, changing nothing.
+    // Appends a default record (the places past the last record always
+    // hold one: chunks are made of them, pop_back leaves one behind). May
+    // throw std::bad_alloc, changing nothing.
     T& emplace_back()
     {
         if (m_Size == m_Chunks.size() * kChunk) {
             m_Chunks.reserve(m_Chunks.size() + 1);
             m_Chunks.push_back(std::make_unique<T[]>(kChunk));
         }
-        T& fresh = (*this)[m_Size];
-        fresh = T{};
-        ++m_Size;
-        return fresh;
+        return (*this)[m_Size++];
     }
-    // Drops the last record; a chunk beyond the spare one is given back.
+    // Drops the last record, leaving a default one in its place; a chunk
+    // beyond the spare one is given back.
     void pop_back() noexcept
     {
         --m_Size;
