@@ -531,30 +531,39 @@ void wedgedCrates(World& world, Vec2 at, int count)
     }
 }
 
+// Times `moves` steps of half a unit to and fro (after 3 untimed), turning
+// and starting a frame every 10: step(dx) is the timed move, before(dx) runs
+// untimed ahead of it.
+template <typename Before, typename Step>
+MoveTimes timeSteps(World& world, int moves, Before&& before, Step&& step)
+{
+    std::vector<double> times;
+    for (int i = 0; i < moves + 3; ++i) {
+        if (i % 10 == 0) {
+            world.draw();
+            world.scene->m_Collisions.beginFrame();
+        }
+        const float dx = (i / 10) % 2 == 0 ? 0.5f : -0.5f;
+        before(dx);
+        const double start = threadMs();
+        step(dx);
+        const double ms = threadMs() - start;
+        if (i >= 3)
+            times.push_back(ms);
+    }
+    return summarize(times);
+}
+
 // An auto-collider of order 2 and half extents `half` walks to and fro; 16
 // wedged crates of order 1 stand apart. Every move resolves the crates first
 // (each is pushed), then the mover.
 MoveTimes bigPusher(float half, int moves)
 {
     World world;
-    Scene& scene = *world.scene;
     wedgedCrates(world, {6000.0f, 0.0f}, 16);
     auto mover = world.body({0.0f, 0.0f}, half, half);
     mover->enableAutoCollides(2);
-    std::vector<double> times;
-    for (int i = 0; i < moves + 3; ++i) {
-        if (i % 10 == 0) {
-            world.draw();
-            scene.m_Collisions.beginFrame();
-        }
-        const float dx = (i / 10) % 2 == 0 ? 0.5f : -0.5f;
-        const double start = threadMs();
-        mover->move(dx, 0.0f);
-        const double ms = threadMs() - start;
-        if (i >= 3)
-            times.push_back(ms);
-    }
-    return summarize(times);
+    return timeSteps(world, moves, [](float) {}, [&](float dx) { mover->move(dx, 0.0f); });
 }
 
 // 16 box-only objects of half extent 300 and 8 of 2 500 around the origin,
@@ -563,7 +572,6 @@ MoveTimes bigPusher(float half, int moves)
 MoveTimes afterLargeMoves(float half, int moves)
 {
     World world;
-    Scene& scene = *world.scene;
     std::mt19937 rng(11);
     std::uniform_real_distribution<float> spot(-8000.0f, 8000.0f);
     std::vector<std::shared_ptr<Object>> large;
@@ -573,22 +581,13 @@ MoveTimes afterLargeMoves(float half, int moves)
     }
     auto mover = world.body({20000.0f, 20000.0f}, half, half);
     mover->enableAutoCollides(1);
-    std::vector<double> times;
-    for (int i = 0; i < moves + 3; ++i) {
-        if (i % 10 == 0) {
-            world.draw();
-            scene.m_Collisions.beginFrame();
-        }
-        const float dx = (i / 10) % 2 == 0 ? 0.5f : -0.5f;
-        for (auto& box : large)
-            box->move(dx, 0.0f);
-        const double start = threadMs();
-        mover->move(-dx, 0.0f);
-        const double ms = threadMs() - start;
-        if (i >= 3)
-            times.push_back(ms);
-    }
-    return summarize(times);
+    return timeSteps(
+        world, moves,
+        [&](float dx) {
+            for (auto& box : large)
+                box->move(dx, 0.0f);
+        },
+        [&](float dx) { mover->move(-dx, 0.0f); });
 }
 
 // `count` objects with boxes from 1 to `widest` units wide (as many of each
