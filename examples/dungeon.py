@@ -75,7 +75,8 @@ def main():
     player.enable_auto_collides(1)
     camera = scene.get_camera()
     camera.zoom(1.3)
-    camera.follow(player)
+    if not args.autoplay:
+        camera.follow(player)  # eases after the player at the frames' real pace
 
     coins = {coin.id: coin for coin in tmap.objects_of_type("pickup")}
     exit_area = tmap.objects_of_type("trigger")[0]
@@ -131,6 +132,11 @@ def main():
         at_exit = abs(ex - px) <= exit_area.width / 2 and abs(ey - py) <= exit_area.height / 2
         if at_exit and not args.autoplay:
             done = True
+        if args.autoplay:
+            # The autopilot's frames come as fast as the machine allows: a
+            # camera easing by real time would trail it by chance. It stays
+            # on the player instead, so every run shows the same frames.
+            camera.move_to(player.pos.x, player.pos.y)
         tmap.update(dt)
         status.set_text("coins %d   %s" % (score, "the exit!" if at_exit else "find the stairs"))
         app.render()
