@@ -511,10 +511,7 @@ def save_screenshot(directory, name, index):
     sys.path.insert(0, os.path.join(HERE, "..", "scripts"))
     import screen
 
-    os.makedirs(directory, exist_ok=True)
-    path = os.path.abspath(os.path.join(directory, "demo-%d-%s.png" % (index, name)))
-    screen.grab().save_png(path, WIDTH, HEIGHT)
-    return path
+    return screen.save(os.path.join(directory, "demo-%d-%s.png" % (index, name)), WIDTH, HEIGHT)
 
 
 def main():

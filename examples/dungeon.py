@@ -42,10 +42,9 @@ def take_screenshot(path, scene, player):
     """Saves what the window shows; returns where the player is drawn."""
     sys.path.insert(0, os.path.join(HERE, "..", "scripts"))
     import screen
-    os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
-    screen.grab().save_png(path, WIDTH, HEIGHT)
+    path = screen.save(path, WIDTH, HEIGHT)
     where = scene.world_to_screen(player.pos.x, player.pos.y)
-    print("screenshot: %s, the player at pixel (%d, %d)" % (os.path.abspath(path), where.x, where.y), flush=True)
+    print("screenshot: %s, the player at pixel (%d, %d)" % (path, where.x, where.y), flush=True)
     return where
 
 

@@ -128,9 +128,7 @@ def save_screenshot(path):
     sys.path.insert(0, os.path.join(HERE, "..", "scripts"))
     import screen
 
-    os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
-    screen.grab().save_png(path, WIDTH, HEIGHT)
-    return os.path.abspath(path)
+    return screen.save(path, WIDTH, HEIGHT)
 
 
 def main():

@@ -65,6 +65,15 @@ def grab():
         return Screen(source.read())
 
 
+def save(path, width=None, height=None):
+    """Saves the screen's top-left width x height as a PNG at path, making its
+    folder if need be; returns the absolute path."""
+    path = os.path.abspath(path)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    grab().save_png(path, width, height)
+    return path
+
+
 def write_png(path, width, height, rows):
     """Writes an 8-bit RGB PNG; rows yields width * 3 bytes per row, top first."""
     raw = b"".join(b"\x00" + row for row in rows)
